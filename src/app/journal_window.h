@@ -1,0 +1,68 @@
+// What the open journal needs of the main window and its parts: exactly the
+// calls that Journal makes on them. MainWindow implements it; journal tests
+// use a small fake, so the open-journal logic runs without a display.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "journal/day_content.h"
+#include "util/date.h"
+
+namespace dayleaf {
+
+class Day;
+class Month;
+
+enum class MessageType { kInfo, kError };
+
+class JournalWindow {
+public:
+    virtual ~JournalWindow() = default;
+
+    // Shows a day: calendar, day text, tag pane, preview.
+    virtual void set_date(Month& month, const Date& date, Day& day) = 0;
+    // The shown day's own text in the editor (never a template's text).
+    virtual std::string get_day_text() = 0;
+    virtual void set_day_text(const std::string& text) = 0;
+    // title may be empty (no title).
+    virtual void show_message(const std::string& title, const std::string& message,
+                              MessageType type) = 0;
+    // Asks what to do after a failed save; may veto an imminent exit through
+    // Journal::set_allowed_to_exit(false).
+    virtual void show_save_error_dialog(bool exit_imminent) = 0;
+    // The toplevel window's title.
+    virtual void set_title(const std::string& title) = 0;
+    // Stores geometry and divider positions in the configuration before exit.
+    virtual void add_values_to_config() = 0;
+
+    // Tag pane: the shown day's categories and entries ("text" left empty).
+    virtual DayContent get_day_content() = 0;
+    // Tag pane: every category of the journal, for completion.
+    virtual void set_categories(const std::vector<std::string>& categories) = 0;
+
+    // Calendar: whether a day number of the shown month holds content.
+    virtual void set_day_edited(int day_number, bool edited) = 0;
+
+    // Word cloud.
+    virtual void update_cloud(bool force_update) = 0;
+
+    // Search box: remembered searches, and running the current search again.
+    virtual void clear_search_entries() = 0;
+    virtual void set_search_entries(const std::vector<std::string>& entries) = 0;
+    virtual void add_search_entry(const std::string& entry) = 0;
+    virtual void update_search_results() = 0;
+
+    // Day editor: drop every kept buffer.
+    virtual void clear_buffers() = 0;
+    // Background and foreground colour of the day text view ("rgb(...)").
+    virtual std::pair<std::string, std::string> get_text_view_colors() = 0;
+
+    // Preview.
+    virtual bool preview_mode() const = 0;
+    virtual bool internal_preview() const = 0;
+    virtual void show_day_in_preview(Day& day) = 0;
+};
+
+}  // namespace dayleaf

@@ -1,0 +1,370 @@
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include "util/regex.h"
+
+#include <pcre2.h>
+
+#include <atomic>
+#include <cstdio>
+
+#include "util/log.h"
+#include "util/unicode.h"
+
+namespace dayleaf {
+
+namespace {
+
+bool is_hex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Carries the few escapes in which Python's dialect differs from PCRE2's.
+std::string translate_pattern(std::string_view p) {
+    std::string out;
+    out.reserve(p.size() + 8);
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        char c = p[i];
+        if (c != '\\' || i + 1 >= p.size()) {
+            out.push_back(c);
+            continue;
+        }
+        char n = p[i + 1];
+        std::size_t digits = n == 'u' ? 4 : n == 'U' ? 8 : 0;
+        if (digits && i + 2 + digits <= p.size()) {
+            bool ok = true;
+            for (std::size_t k = 0; k < digits; ++k) ok = ok && is_hex(p[i + 2 + k]);
+            if (ok) {
+                out += "\\x{";
+                out.append(p.substr(i + 2, digits));
+                out += "}";
+                i += 1 + digits;
+                continue;
+            }
+        }
+        if (n == 'Z') {
+            out += "\\z";
+        } else {
+            out.push_back(c);
+            out.push_back(n);
+        }
+        ++i;
+    }
+    return out;
+}
+
+std::string pcre2_message(int code) {
+    PCRE2_UCHAR buf[256];
+    pcre2_get_error_message(code, buf, sizeof buf);
+    return reinterpret_cast<const char*>(buf);
+}
+
+struct MatchData {
+    explicit MatchData(pcre2_code* code) : md(pcre2_match_data_create_from_pattern(code, nullptr)) {}
+    ~MatchData() { pcre2_match_data_free(md); }
+    MatchData(const MatchData&) = delete;
+    MatchData& operator=(const MatchData&) = delete;
+    pcre2_match_data* md;
+};
+
+}  // namespace
+
+struct Regex::Impl {
+    pcre2_code* code = nullptr;
+    pcre2_match_context* mctx = nullptr;
+    std::atomic<bool> limit_logged{false};
+    ~Impl() {
+        pcre2_code_free(code);
+        pcre2_match_context_free(mctx);
+    }
+};
+
+Regex::Regex(std::string_view pattern, unsigned flags) : pattern_(pattern), impl_(new Impl) {
+    uint32_t options = PCRE2_UTF | PCRE2_UCP;
+    if (flags & kIgnoreCase) options |= PCRE2_CASELESS;
+    if (flags & kMultiline) options |= PCRE2_MULTILINE;
+    if (flags & kDotAll) options |= PCRE2_DOTALL;
+    if (flags & kVerbose) options |= PCRE2_EXTENDED;
+    std::string translated = translate_pattern(pattern);
+    pcre2_compile_context* cctx = pcre2_compile_context_create(nullptr);
+    pcre2_set_newline(cctx, PCRE2_NEWLINE_LF);
+    int err = 0;
+    PCRE2_SIZE offset = 0;
+    impl_->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(translated.data()), translated.size(),
+                                options, &err, &offset, cctx);
+    pcre2_compile_context_free(cctx);
+    if (!impl_->code) {
+        throw RegexError("bad pattern '" + pattern_ + "' at " + std::to_string(offset) + ": " +
+                         pcre2_message(err));
+    }
+    pcre2_jit_compile(impl_->code, PCRE2_JIT_COMPLETE);  // falls back to the interpreter
+    impl_->mctx = pcre2_match_context_create(nullptr);
+}
+
+Regex::~Regex() = default;
+Regex::Regex(Regex&&) noexcept = default;
+Regex& Regex::operator=(Regex&&) noexcept = default;
+
+std::size_t Regex::group_count() const {
+    uint32_t n = 0;
+    pcre2_pattern_info(impl_->code, PCRE2_INFO_CAPTURECOUNT, &n);
+    return n;
+}
+
+std::size_t Regex::group_index(std::string_view name) const {
+    std::string n(name);
+    int idx = pcre2_substring_number_from_name(impl_->code, reinterpret_cast<PCRE2_SPTR>(n.c_str()));
+    return idx < 0 ? Match::npos : static_cast<std::size_t>(idx);
+}
+
+std::optional<Match> Regex::run(std::string_view subject, std::size_t pos, unsigned options,
+                                void* match_data) const {
+    auto* md = static_cast<pcre2_match_data*>(match_data);
+    // A budget that grows with the subject, so long texts still match while a
+    // pattern that backtracks exponentially on one line gives up quickly.
+    pcre2_set_match_limit(impl_->mctx, static_cast<uint32_t>(
+                                           std::min<std::size_t>(10'000'000 + 100 * subject.size(),
+                                                                 0xFFFFFFF0u)));
+    int rc = pcre2_match(impl_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
+                         pos, options, md, impl_->mctx);
+    if (rc == PCRE2_ERROR_NOMATCH) return std::nullopt;
+    if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT ||
+        rc == PCRE2_ERROR_HEAPLIMIT || rc == PCRE2_ERROR_JIT_STACKLIMIT) {
+        if (!impl_->limit_logged.exchange(true)) {
+            log::warning("Regular expression gave up on a long input: " + pattern_);
+        }
+        return std::nullopt;
+    }
+    if (rc < 0) {
+        if (rc <= PCRE2_ERROR_UTF8_ERR1 && rc >= PCRE2_ERROR_UTF8_ERR21) {
+            throw RegexError("subject is not valid UTF-8");
+        }
+        throw RegexError("match failed: " + pcre2_message(rc));
+    }
+    uint32_t pairs = pcre2_get_ovector_count(md);
+    PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
+    std::size_t groups = group_count() + 1;
+    std::vector<std::size_t> v(groups * 2, Match::npos);
+    for (std::size_t i = 0; i < groups && i < pairs; ++i) {
+        if (static_cast<int>(i) < rc && ov[2 * i] != PCRE2_UNSET) {
+            v[2 * i] = ov[2 * i];
+            v[2 * i + 1] = ov[2 * i + 1];
+        }
+    }
+    return Match(this, subject, std::move(v));
+}
+
+std::optional<Match> Regex::search(std::string_view subject, std::size_t pos) const {
+    MatchData md(impl_->code);
+    return run(subject, pos, 0, md.md);
+}
+
+std::optional<Match> Regex::match(std::string_view subject, std::size_t pos) const {
+    MatchData md(impl_->code);
+    return run(subject, pos, PCRE2_ANCHORED, md.md);
+}
+
+std::optional<Match> Regex::fullmatch(std::string_view subject) const {
+    MatchData md(impl_->code);
+    return run(subject, 0, PCRE2_ANCHORED | PCRE2_ENDANCHORED, md.md);
+}
+
+void Regex::for_each(std::string_view subject, const std::function<void(const Match&)>& fn) const {
+    MatchData md(impl_->code);
+    std::size_t pos = 0;
+    unsigned check = 0;  // the UTF check runs once, on the first call
+    bool after_empty = false;
+    while (pos <= subject.size()) {
+        std::optional<Match> m;
+        if (after_empty) {
+            // An empty match at pos was just found: look for a non-empty one there,
+            // else step over one character.
+            m = run(subject, pos, check | PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED, md.md);
+            if (!m) {
+                if (pos >= subject.size()) break;
+                unicode::next(subject, pos);
+                after_empty = false;
+                continue;
+            }
+        } else {
+            m = run(subject, pos, check, md.md);
+            if (!m) break;
+        }
+        check = PCRE2_NO_UTF_CHECK;
+        fn(*m);
+        after_empty = m->end() == m->start();
+        pos = m->end();
+    }
+}
+
+std::vector<Match> Regex::find_all(std::string_view subject) const {
+    std::vector<Match> out;
+    for_each(subject, [&](const Match& m) { out.push_back(m); });
+    return out;
+}
+
+std::pair<std::string, std::size_t> Regex::substitute(
+    const std::function<void(std::string&, const Match&)>& emit, std::string_view subject,
+    std::size_t count) const {
+    std::string out;
+    std::size_t last = 0;
+    std::size_t n = 0;
+    MatchData md(impl_->code);
+    std::size_t pos = 0;
+    unsigned check = 0;
+    bool after_empty = false;
+    while (pos <= subject.size() && (count == 0 || n < count)) {
+        std::optional<Match> m;
+        if (after_empty) {
+            m = run(subject, pos, check | PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED, md.md);
+            if (!m) {
+                if (pos >= subject.size()) break;
+                unicode::next(subject, pos);
+                after_empty = false;
+                continue;
+            }
+        } else {
+            m = run(subject, pos, check, md.md);
+            if (!m) break;
+        }
+        check = PCRE2_NO_UTF_CHECK;
+        out.append(subject.substr(last, m->start() - last));
+        emit(out, *m);
+        last = m->end();
+        ++n;
+        after_empty = m->end() == m->start();
+        pos = m->end();
+    }
+    out.append(subject.substr(last));
+    return {std::move(out), n};
+}
+
+std::string Regex::sub(std::string_view templ, std::string_view subject, std::size_t count) const {
+    return subn(templ, subject, count).first;
+}
+
+std::pair<std::string, std::size_t> Regex::subn(std::string_view templ, std::string_view subject,
+                                                std::size_t count) const {
+    // A template without backslashes is literal; skip the expansion work.
+    if (templ.find('\\') == std::string_view::npos) {
+        return substitute([templ](std::string& out, const Match&) { out.append(templ); }, subject,
+                          count);
+    }
+    return substitute([templ](std::string& out, const Match& m) { out += m.expand(templ); },
+                      subject, count);
+}
+
+std::string Regex::sub(const std::function<std::string(const Match&)>& fn,
+                       std::string_view subject, std::size_t count) const {
+    return substitute([&fn](std::string& out, const Match& m) { out += fn(m); }, subject, count)
+        .first;
+}
+
+std::vector<std::string> Regex::split(std::string_view subject) const {
+    std::vector<std::string> out;
+    std::size_t last = 0;
+    for_each(subject, [&](const Match& m) {
+        out.emplace_back(subject.substr(last, m.start() - last));
+        for (std::size_t g = 1; g <= m.group_count(); ++g) out.push_back(m.str(g));
+        last = m.end();
+    });
+    out.emplace_back(subject.substr(last));
+    return out;
+}
+
+std::string Regex::escape(std::string_view text) {
+    // Python 3.7+: only characters special in patterns are escaped.
+    static constexpr std::string_view special = "()[]{}?*+-|^$\\.&~# \t\n\r\v\f";
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (char c : text) {
+        if (special.find(c) != std::string_view::npos) out.push_back('\\');
+        out.push_back(c);
+    }
+    return out;
+}
+
+std::string_view Match::group(std::size_t i) const {
+    if (i > group_count()) throw RegexError("no such group: " + std::to_string(i));
+    std::size_t s = ovector_[2 * i];
+    if (s == npos) return {};
+    return subject_.substr(s, ovector_[2 * i + 1] - s);
+}
+
+std::string_view Match::group(std::string_view name) const {
+    std::size_t i = re_->group_index(name);
+    if (i == npos) throw RegexError("no such group: " + std::string(name));
+    return group(i);
+}
+
+bool Match::matched(std::string_view name) const {
+    std::size_t i = re_->group_index(name);
+    return i != npos && matched(i);
+}
+
+std::size_t Match::start(std::size_t i) const {
+    if (i > group_count()) throw RegexError("no such group: " + std::to_string(i));
+    return ovector_[2 * i];
+}
+
+std::size_t Match::end(std::size_t i) const {
+    if (i > group_count()) throw RegexError("no such group: " + std::to_string(i));
+    return ovector_[2 * i + 1];
+}
+
+std::string Match::expand(std::string_view templ) const { return expand_template(templ, *this); }
+
+std::string expand_template(std::string_view t, const Match& m) {
+    std::string out;
+    out.reserve(t.size() + 16);
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        char c = t[i];
+        if (c != '\\' || i + 1 >= t.size()) {
+            out.push_back(c);
+            continue;
+        }
+        char n = t[++i];
+        if (n == 'g') {
+            if (i + 1 >= t.size() || t[i + 1] != '<') throw RegexError("missing < in \\g");
+            std::size_t close = t.find('>', i + 2);
+            if (close == std::string_view::npos) throw RegexError("missing > in \\g<");
+            std::string_view ref = t.substr(i + 2, close - i - 2);
+            bool numeric = !ref.empty();
+            for (char d : ref) numeric = numeric && d >= '0' && d <= '9';
+            if (numeric) {
+                out.append(m.group(static_cast<std::size_t>(std::stoul(std::string(ref)))));
+            } else {
+                out.append(m.group(ref));
+            }
+            i = close;
+        } else if (n == '0') {
+            out.push_back('\0');  // an octal escape, as in Python
+        } else if (n >= '1' && n <= '9') {
+            // \1 .. \99: a second digit belongs to the reference when present.
+            std::size_t g = static_cast<std::size_t>(n - '0');
+            if (i + 1 < t.size() && t[i + 1] >= '0' && t[i + 1] <= '9') {
+                g = g * 10 + static_cast<std::size_t>(t[i + 1] - '0');
+                ++i;
+            }
+            out.append(m.group(g));
+        } else {
+            switch (n) {
+                case 'n': out.push_back('\n'); break;
+                case 't': out.push_back('\t'); break;
+                case 'r': out.push_back('\r'); break;
+                case 'f': out.push_back('\f'); break;
+                case 'v': out.push_back('\v'); break;
+                case 'a': out.push_back('\a'); break;
+                case 'b': out.push_back('\b'); break;
+                case '\\': out.push_back('\\'); break;
+                default:
+                    if ((n >= 'a' && n <= 'z') || (n >= 'A' && n <= 'Z')) {
+                        throw RegexError(std::string("bad escape \\") + n + " in template");
+                    }
+                    out.push_back('\\');
+                    out.push_back(n);
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace dayleaf

@@ -1,0 +1,126 @@
+// A thin wrapper over PCRE2 with the semantics of Python's re module, which the
+// converter's patterns and the hashtag grammar are written for:
+//  - UTF and UCP: \w, \d, \s and \b are Unicode-aware;
+//  - \uXXXX and \UXXXXXXXX in patterns denote code points; \Z is the very end;
+//  - substitution templates use \1 .. \99, \g<n> and \g<name>; a group that did
+//    not take part is replaced by the empty text;
+//  - empty matches are found as Python 3.7+ does (an empty match directly after a
+//    non-empty one is allowed, and the scan always moves on).
+// Patterns are compiled once, JIT-compiled where available, and guarded with a
+// match limit: a pathological input ends the match attempt (counted as "no
+// match" and logged once per pattern) instead of running for minutes.
+//
+// Positions in Match are byte offsets into the subject. A Match refers to the
+// subject it was found in, which must outlive it.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dayleaf {
+
+class RegexError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Regex;
+
+class Match {
+public:
+    // Group 0 is the whole match. A group that did not participate has no
+    // position (start() == npos) and an empty text.
+    std::string_view group(std::size_t i = 0) const;
+    std::string_view group(std::string_view name) const;
+    std::string str(std::size_t i = 0) const { return std::string(group(i)); }
+    std::string str(std::string_view name) const { return std::string(group(name)); }
+    bool matched(std::size_t i) const { return start(i) != npos; }
+    bool matched(std::string_view name) const;
+    std::size_t start(std::size_t i = 0) const;
+    std::size_t end(std::size_t i = 0) const;
+    std::size_t group_count() const { return ovector_.size() / 2 - 1; }
+    // Expands a substitution template (\1, \g<name>, \n, ...) for this match.
+    std::string expand(std::string_view templ) const;
+
+    static constexpr std::size_t npos = std::string_view::npos;
+
+private:
+    friend class Regex;
+    Match(const Regex* re, std::string_view subject, std::vector<std::size_t> ovector)
+        : re_(re), subject_(subject), ovector_(std::move(ovector)) {}
+    const Regex* re_;
+    std::string_view subject_;
+    std::vector<std::size_t> ovector_;
+};
+
+enum RegexFlag : unsigned {
+    kNoFlags = 0,
+    kIgnoreCase = 1u << 0,
+    kMultiline = 1u << 1,
+    kDotAll = 1u << 2,
+    kVerbose = 1u << 3,
+};
+
+class Regex {
+public:
+    // Throws RegexError when the pattern does not compile.
+    explicit Regex(std::string_view pattern, unsigned flags = kNoFlags);
+    ~Regex();
+    Regex(Regex&&) noexcept;
+    Regex& operator=(Regex&&) noexcept;
+    Regex(const Regex&) = delete;
+    Regex& operator=(const Regex&) = delete;
+
+    // First match at or after byte offset `pos`.
+    std::optional<Match> search(std::string_view subject, std::size_t pos = 0) const;
+    // A match that starts exactly at `pos`.
+    std::optional<Match> match(std::string_view subject, std::size_t pos = 0) const;
+    // A match that covers the whole subject.
+    std::optional<Match> fullmatch(std::string_view subject) const;
+    bool contains(std::string_view subject) const { return search(subject).has_value(); }
+
+    // Every non-overlapping match, left to right.
+    std::vector<Match> find_all(std::string_view subject) const;
+    // Calls `fn` for every non-overlapping match, left to right.
+    void for_each(std::string_view subject, const std::function<void(const Match&)>& fn) const;
+
+    // Replaces matches (all when count is 0) by the expanded template.
+    std::string sub(std::string_view templ, std::string_view subject, std::size_t count = 0) const;
+    std::string sub(const std::function<std::string(const Match&)>& fn, std::string_view subject,
+                    std::size_t count = 0) const;
+    // As sub, also returning the number of replacements.
+    std::pair<std::string, std::size_t> subn(std::string_view templ, std::string_view subject,
+                                             std::size_t count = 0) const;
+    // Python's re.split without groups in the result when the pattern has none;
+    // with groups, their texts are included between the pieces.
+    std::vector<std::string> split(std::string_view subject) const;
+
+    std::size_t group_count() const;
+    // Index of a named group, or npos.
+    std::size_t group_index(std::string_view name) const;
+    const std::string& pattern() const { return pattern_; }
+
+    // Escapes every character that has a meaning in a pattern (Python's re.escape).
+    static std::string escape(std::string_view text);
+
+private:
+    struct Impl;
+    std::optional<Match> run(std::string_view subject, std::size_t pos, unsigned options,
+                             void* match_data) const;
+    std::pair<std::string, std::size_t> substitute(
+        const std::function<void(std::string&, const Match&)>& emit, std::string_view subject,
+        std::size_t count) const;
+    std::string pattern_;
+    std::unique_ptr<Impl> impl_;
+};
+
+// A template compiled for repeated expansion; throws RegexError on a bad escape.
+std::string expand_template(std::string_view templ, const Match& m);
+
+}  // namespace dayleaf

@@ -1,0 +1,101 @@
+#include "util/regex.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace dayleaf {
+namespace {
+
+TEST(Regex, SubstitutionTemplates) {
+    struct Case {
+        const char* pattern;
+        const char* templ;
+        const char* subject;
+        const char* expected;
+        const char* why;
+    };
+    const Case cases[] = {
+        {R"((\w+)-(\w+))", R"(\2-\1)", "ab-cd x-y", "cd-ab y-x", "numbered groups"},
+        {R"((?P<k>\w+)=(?P<v>\w+))", R"(\g<v>:\g<k>)", "a=1", "1:a", "named groups"},
+        {R"((a)|(b))", R"([\1\2])", "ab", "[a][b]", "a group that did not take part is empty"},
+        {R"(x)", R"(\\n\n)", "x", "\\n\n", "escaped backslash and a line feed"},
+        {R"((\d))", R"(\g<1>0)", "7", "70", "\\g<1> followed by a digit"},
+        {R"(x)", R"(a\&b)", "x", "a\\&b", "unknown non-letter escape is kept"},
+        {R"(x*)", "-", "abxd", "-a-b--d-", "empty matches beside a non-empty one"},
+        {R"(\b)", "|", "ab cd", "|ab| |cd|", "empty matches at word boundaries"},
+        {R"(^)", ">", "a\nb", ">a\nb", "^ without multiline matches once"},
+        {R"(^)", ">", "a\nb", ">a\nb", "repeatable"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Regex(c.pattern).sub(c.templ, c.subject), c.expected) << c.why;
+    }
+    EXPECT_EQ(Regex("^", kMultiline).sub(">", "a\nb"), ">a\n>b");
+    EXPECT_THROW(Regex("x").sub(R"(\q)", "x"), RegexError);
+}
+
+TEST(Regex, PythonDialect) {
+    // \uXXXX denotes a code point; \Z is the very end, not before a final newline.
+    EXPECT_TRUE(Regex(R"(\uFF03tag)").contains("＃tag"));
+    EXPECT_FALSE(Regex(R"(a\Z)").contains("a\n"));
+    EXPECT_TRUE(Regex(R"(a$)").contains("a\n"));
+    EXPECT_TRUE(Regex(R"((?P<x>a)(?P=x))").contains("aa"));
+}
+
+TEST(Regex, UnicodeClasses) {
+    EXPECT_EQ(Regex(R"(\w+)").search("  über ")->str(), "über");
+    EXPECT_TRUE(Regex(R"(^\d$)").contains("٣"));
+    EXPECT_EQ(Regex(R"([^\W\d_]+)").search("12ab_c")->str(), "ab");
+    EXPECT_EQ(Regex("ÄPFEL", kIgnoreCase).search("äpfel")->str(), "äpfel");
+}
+
+TEST(Regex, MatchSearchFullmatchAndPositions) {
+    Regex re(R"((\d+)-(\d+))");
+    auto m = re.search("on 12-34 and", 0);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->start(), 3u);
+    EXPECT_EQ(m->end(), 8u);
+    EXPECT_EQ(m->str(2), "34");
+    EXPECT_FALSE(re.match("on 12-34"));
+    EXPECT_TRUE(re.match("on 12-34", 3));
+    EXPECT_TRUE(re.fullmatch("12-34"));
+    EXPECT_FALSE(re.fullmatch("12-34x"));
+    EXPECT_EQ(re.group_count(), 2u);
+}
+
+TEST(Regex, FindAllAndSplit) {
+    auto all = Regex(R"(\d+)").find_all("a1b22c333");
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[2].str(), "333");
+    EXPECT_EQ(Regex(",").split("a,b,,c"), (std::vector<std::string>{"a", "b", "", "c"}));
+    EXPECT_EQ(Regex("(,)").split("a,b"), (std::vector<std::string>{"a", ",", "b"}));
+    EXPECT_EQ(Regex("x*").find_all("ab").size(), 3u);
+}
+
+TEST(Regex, SubnCountsAndLimits) {
+    auto [out, n] = Regex("a").subn("b", "aaa", 2);
+    EXPECT_EQ(out, "bba");
+    EXPECT_EQ(n, 2u);
+    EXPECT_EQ(Regex("o").sub([](const Match& m) { return "[" + m.str() + "]"; }, "foo"),
+              "f[o][o]");
+}
+
+TEST(Regex, EscapeMakesTextLiteral) {
+    const std::string text = "a.b*c(d)[e]\\f+g?h|i^j$k{l}#m n";
+    EXPECT_TRUE(Regex(Regex::escape(text)).fullmatch(text));
+}
+
+TEST(Regex, BadPatternThrows) { EXPECT_THROW(Regex("(unclosed"), RegexError); }
+
+TEST(Regex, CatastrophicBacktrackingGivesUpQuickly) {
+    Regex re(R"((a+)+$)");
+    std::string subject(5000, 'a');
+    subject += "b";
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(re.search(subject));
+    // Not a timing assertion: it only must not run for minutes.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+}
+
+}  // namespace
+}  // namespace dayleaf
