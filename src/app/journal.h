@@ -1,0 +1,125 @@
+// Journal: the running application and the open journal.
+//
+// It owns all journal data (the months with their days, the shown date), the
+// user's configuration and the directory table, and it reaches the main window
+// only through JournalWindow. The GTK application (single instance, command
+// line, main loop) is composed in as `app`; the data logic needs no display.
+//
+// Start-up and exit live in journal_startup.cpp; the open journal (opening,
+// navigation, saving, journal-wide queries) in journal.cpp.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/journal_window.h"
+#include "util/date.h"
+
+namespace dayleaf {
+
+class Application;
+class Config;
+class Filenames;
+class Day;
+class Month;
+
+// The parsed command line.
+struct CommandLine {
+    std::optional<std::string> journal;     // optional journal directory
+    std::optional<std::string> start_date;  // --date value, not yet parsed
+};
+
+class Journal {
+public:
+    // Makes the main window once the application starts; tests pass a fake.
+    using WindowFactory = std::function<std::unique_ptr<JournalWindow>(Journal&)>;
+
+    Journal(Config& default_config, Filenames& dirs, CommandLine args, WindowFactory factory);
+    ~Journal();
+    Journal(const Journal&) = delete;
+    Journal& operator=(const Journal&) = delete;
+
+    // --- start-up and exit (journal_startup.cpp) ---
+    // Runs the application with the process's arguments; returns its exit status.
+    int run(int argc, char** argv);
+    void do_startup();
+    void do_activate();
+    int do_command_line();
+    void exit();
+    // The save-error dialog clears it to veto an imminent exit.
+    void set_allowed_to_exit(bool allowed) { is_allowed_to_exit_ = allowed; }
+    bool is_allowed_to_exit() const { return is_allowed_to_exit_; }
+
+    // --- the open journal (journal.cpp) ---
+    void open_journal(const std::string& directory);
+    bool save_to_disk(bool exit_imminent = false, bool changing_journal = false,
+                      bool saveas = false);
+    void save_old_day();
+    void load_day(const Date& date);
+    void change_date(const Date& date);
+    void go_to_next_day();
+    void go_to_prev_day();
+    Month& get_month(const Date& date);
+    Day& get_day(const Date& date);
+    Day& day();
+    void set_frame_title();
+    void show_message(const std::string& message, const std::string& title = "",
+                      bool error = false);
+    // Every non-empty day, sorted by date.
+    std::vector<Day*> days();
+    std::vector<std::string> categories();
+    std::vector<std::string> get_escaped_tags();
+    std::vector<std::string> get_entries(const std::string& category);
+    std::vector<Day*> get_days_with_tags(const std::vector<std::string>& tags);
+    // (date text, result texts) per day, newest day first.
+    std::vector<std::pair<std::string, std::vector<std::string>>> search(
+        const std::string& text, const std::vector<std::string>& tags);
+    void replace_all(const std::string& old_text, const std::string& new_text);
+    // Word to count, in order of first appearance.
+    std::vector<std::pair<std::string, long>> get_word_count_dict();
+    std::vector<Day*> get_days_in_date_range(std::optional<Date> start, std::optional<Date> end);
+    void add_instruction_content();
+    // Converts a text to "html", "tex" or "txt" with the preview font (and the
+    // editor's theme colours when use_gtk_theme); `options` is extended in place.
+    std::string convert(const std::string& text, const std::string& target,
+                        const std::vector<std::string>& headers,
+                        std::map<std::string, std::string>& options, bool use_gtk_theme = false);
+
+    // --- fields ---
+    JournalWindow* frame() { return frame_.get(); }
+    Config& config() { return *config_; }
+    Filenames& dirs() { return dirs_; }
+    const std::string& title() const { return title_; }
+    const std::optional<Date>& date() const { return date_; }
+    Month* month() { return month_; }
+    bool is_first_start() const { return is_first_start_; }
+    const Date& actual_date() const { return actual_date_; }
+    void set_actual_date(const Date& d) { actual_date_ = d; }
+    const CommandLine& command_line() const { return args_; }
+
+private:
+    Config& default_config_;
+    Filenames& dirs_;
+    CommandLine args_;
+    WindowFactory factory_;
+    std::unique_ptr<Application> app_;
+    std::unique_ptr<JournalWindow> frame_;
+    std::unique_ptr<Config> config_;
+
+    // Month key "YYYY-MM" to month, ordered by key.
+    std::map<std::string, std::unique_ptr<Month>> months_;
+    Month* month_ = nullptr;
+    std::optional<Date> date_;
+    std::string title_;
+    bool is_first_start_ = false;
+    Date actual_date_ = Date::today();
+    bool is_allowed_to_exit_ = true;
+    unsigned save_timer_ = 0;
+};
+
+}  // namespace dayleaf
