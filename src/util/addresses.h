@@ -1,0 +1,19 @@
+// The web addresses the program links to or loads, kept in one place so that
+// moving the project (or mirroring the formula script) is a change here only.
+#pragma once
+
+namespace dayleaf {
+
+// The project's home page.
+inline constexpr char HOMEPAGE_URL[] = "https://dayleaf.example.org/";
+// Where users report problems with the program.
+inline constexpr char BUG_URL[] = "https://dayleaf.example.org/issues";
+// The page that documents the markup language of day texts.
+inline constexpr char MARKUP_DOCUMENTATION_URL[] = "https://dayleaf.example.org/markup";
+// Where problems of the markup converter are reported; the converter is part
+// of the program, so its reports go to the program's tracker.
+inline constexpr char MARKUP_BUG_URL[] = "https://dayleaf.example.org/issues";
+// The MathJax 3 script that HTML pages load when a text holds formulas.
+inline constexpr char MATHJAX_FILE[] = "https://cdn.jsdelivr.net/npm/mathjax@3/es5/tex-svg.js";
+
+}  // namespace dayleaf
