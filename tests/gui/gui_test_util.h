@@ -1,0 +1,59 @@
+// Helpers shared by the GUI tests: driving the main loop and taking
+// screenshots of windows for a human to look at.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace dayleaf::test {
+
+// Handles every pending event, idle callback and due timer.
+inline void pump_events() {
+    while (gtk_events_pending()) {
+        gtk_main_iteration_do(FALSE);
+    }
+}
+
+// Runs the main loop until `done` holds or the time is up; answers `done()`.
+inline bool run_until(const std::function<bool()>& done, int timeout_ms = 5000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+        if (gtk_events_pending()) {
+            gtk_main_iteration_do(FALSE);
+        } else {
+            g_usleep(2000);
+        }
+    }
+    return done();
+}
+
+// Lets the window manager-less Xvfb server map and draw a window.
+inline void wait_until_drawn(GtkWidget* toplevel) {
+    run_until([&] { return gtk_widget_get_mapped(toplevel); }, 3000);
+    run_until([] { return false; }, 150);
+}
+
+// Writes the window's current contents to DAYLEAF_BINARY_DIR/screenshots/<name>.png.
+inline std::string save_screenshot(GtkWidget* toplevel, const std::string& name) {
+    wait_until_drawn(toplevel);
+    GdkWindow* window = gtk_widget_get_window(toplevel);
+    if (!window) {
+        return "";
+    }
+    std::string dir = std::string(DAYLEAF_BINARY_DIR) + "/screenshots";
+    g_mkdir_with_parents(dir.c_str(), 0755);
+    std::string path = dir + "/" + name + ".png";
+    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window),
+                                                   gdk_window_get_height(window));
+    if (!pixbuf) {
+        return "";
+    }
+    gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr);
+    g_object_unref(pixbuf);
+    return path;
+}
+
+}  // namespace dayleaf::test
