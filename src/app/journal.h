@@ -111,8 +111,10 @@ private:
     std::unique_ptr<JournalWindow> frame_;
     std::unique_ptr<Config> config_;
 
-    // Month key "YYYY-MM" to month, ordered by key.
-    std::map<std::string, std::unique_ptr<Month>> months_;
+    // Month key "YYYY-MM" to month, ordered by key. shared_ptr because its
+    // deleter is bound where a month is made, so the start-up code can build
+    // and destroy a Journal without Month's definition.
+    std::map<std::string, std::shared_ptr<Month>> months_;
     Month* month_ = nullptr;
     std::optional<Date> date_;
     std::string title_;

@@ -1,0 +1,202 @@
+#include "util/config.h"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <stdexcept>
+
+#include "util/filesystem.h"
+#include "util/log.h"
+#include "util/unicode.h"
+
+namespace dayleaf {
+
+long long ConfigValue::as_int(long long fallback) const {
+    if (const auto* n = std::get_if<long long>(&v_))
+        return *n;
+    return fallback;
+}
+
+const std::string& ConfigValue::as_string() const {
+    static const std::string kEmpty;
+    if (const auto* s = std::get_if<std::string>(&v_))
+        return *s;
+    return kEmpty;
+}
+
+std::string ConfigValue::str() const {
+    if (is_none())
+        return "None";
+    if (const auto* n = std::get_if<long long>(&v_))
+        return std::to_string(*n);
+    return std::get<std::string>(v_);
+}
+
+bool ConfigValue::truthy() const {
+    if (const auto* n = std::get_if<long long>(&v_))
+        return *n != 0;
+    if (const auto* s = std::get_if<std::string>(&v_))
+        return !s->empty();
+    return false;
+}
+
+namespace {
+
+// An optional sign and ASCII digits. A number too large for the map's whole
+// numbers stays a text, which writes back unchanged.
+ConfigValue parse_value(const std::string& text) {
+    std::size_t start = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
+    if (start == text.size())
+        return ConfigValue(text);
+    for (std::size_t i = start; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return ConfigValue(text);
+    }
+    long long n = 0;
+    // from_chars takes a minus sign but no plus sign.
+    const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+    auto [ptr, ec] = std::from_chars(first, text.data() + text.size(), n);
+    if (ec != std::errc() || ptr != text.data() + text.size())
+        return ConfigValue(text);
+    return ConfigValue(n);
+}
+
+bool listed(const std::vector<std::string>& list, const std::string& key) {
+    return std::find(list.begin(), list.end(), key) != list.end();
+}
+
+}  // namespace
+
+Config::Config(std::string filename) : filename_(std::move(filename)) {
+    if (auto text = try_read_file(filename_))
+        entries_ = parse(*text);
+    save_state();
+}
+
+const Config::Map& Config::defaults() {
+    static const Map kDefaults = {
+        {"previewFont", "Ubuntu, mingliu, MS Mincho, sans-serif"},
+        {"autoSwitchMode", 0},
+        {"closeToTray", 0},
+        {"checkForNewVersion", 0},
+        {"dateTimeString", "%A, %x %X"},
+        {"exportDateFormat", "%A, %x"},
+        {"showTagsPane", 0},
+        {"weekNumbers", 0},
+        {"portable", 0},
+        {"userDir", ""},
+        {"firstStart", 1},
+        {"instantSearch", 1},
+        {"spellcheck", 0},
+        {"mainFrameWidth", 1024},
+        {"mainFrameHeight", 700},
+        {"mainFrameMaximized", 0},
+        {"mainFrameX", nullptr},
+        {"mainFrameY", nullptr},
+        {"leftDividerPosition", 260},
+        {"rightDividerPosition", nullptr},
+        {"cloudMaxTags", 1000},
+        {"autoIndent", 1},
+    };
+    return kDefaults;
+}
+
+const std::vector<std::string>& Config::obsolete_keys() {
+    static const std::vector<std::string> kKeys = {
+        "mainFontSize",    "running",        "useWebkit",         "cloudTabActive",
+        "LD_LIBRARY_PATH", "useGTKMozembed", "MOZILLA_FIVE_HOME",
+    };
+    return kKeys;
+}
+
+const std::vector<std::string>& Config::suppressed_keys() {
+    static const std::vector<std::string> kKeys = {"portable", "user_dir"};
+    return kKeys;
+}
+
+Config::Map Config::parse(std::string_view text) {
+    Map entries;
+    for (const std::string& raw : unicode::splitlines(unicode::make_valid(text))) {
+        std::string line = unicode::strip(raw);
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::size_t eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        std::string key = unicode::strip(std::string_view(line).substr(0, eq));
+        if (listed(obsolete_keys(), key))
+            continue;
+        entries[key] = parse_value(unicode::strip(std::string_view(line).substr(eq + 1)));
+    }
+    return entries;
+}
+
+std::string Config::serialize(const Map& entries) {
+    std::string out;
+    bool first = true;
+    for (const auto& [key, value] : entries) {
+        if (listed(suppressed_keys(), key))
+            continue;
+        if (!first)
+            out += '\n';
+        first = false;
+        out += key;
+        out += '=';
+        out += value.str();
+    }
+    return unicode::make_valid(out);
+}
+
+Config::Value Config::read(const std::string& key, const Value& fallback) {
+    auto it = entries_.find(key);
+    if (it != entries_.end())
+        return it->second;
+    Value value = fallback;
+    if (value.is_none()) {
+        auto def = defaults().find(key);
+        if (def == defaults().end()) {
+            throw std::logic_error("configuration key without default: " + key);
+        }
+        value = def->second;
+    }
+    entries_[key] = value;
+    return value;
+}
+
+std::vector<std::string> Config::read_list(const std::string& key, const Value& fallback) {
+    std::string text = read(key, fallback).str();
+    std::replace(text.begin(), text.end(), ',', ' ');
+    std::replace(text.begin(), text.end(), ';', ' ');
+    return unicode::split_whitespace(text);
+}
+
+void Config::write_list(const std::string& key, const std::vector<std::string>& items) {
+    entries_[key] = Value(unicode::join(items, ", "));
+}
+
+Config::Value Config::get(const std::string& key) const {
+    auto it = entries_.find(key);
+    return it == entries_.end() ? Value() : it->second;
+}
+
+bool Config::save_to_disk() {
+    if (!changed())
+        return true;
+    std::string content = serialize(entries_);
+    bool ok = false;
+    try {
+        make_directory(dirname(abspath(filename_)));
+        ok = write_file(abspath(filename_), content);
+    } catch (const std::exception& e) {
+        log::error(e.what());
+    }
+    if (!ok) {
+        log::error("Configuration could not be saved. Please check your permissions");
+        return false;
+    }
+    log::info("Configuration has been saved to " + filename_);
+    save_state();
+    return true;
+}
+
+}  // namespace dayleaf

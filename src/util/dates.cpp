@@ -1,0 +1,150 @@
+#include "util/dates.h"
+
+#include <glib.h>
+
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include "util/i18n.h"
+#include "util/regex.h"
+#include "util/unicode.h"
+
+namespace dayleaf {
+
+namespace {
+
+// A conversion glibc's strftime knows, with its optional flags, width and
+// E or O modifier. Anything else after a "%" is a format the user got wrong.
+bool is_valid_format(std::string_view format) {
+    constexpr auto npos = std::string_view::npos;
+    static const std::string_view kConversions = "aAbBcCdDeFgGhHIjklmMnpPrRsStTuUVwWxXyYzZ+%";
+    if (format.find('\0') != npos)
+        return false;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%')
+            continue;
+        ++i;
+        while (i < format.size() && std::string_view("_-0^#").find(format[i]) != npos)
+            ++i;
+        while (i < format.size() && format[i] >= '0' && format[i] <= '9')
+            ++i;
+        if (i < format.size() && (format[i] == 'E' || format[i] == 'O'))
+            ++i;
+        if (i >= format.size() || kConversions.find(format[i]) == npos) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::tm to_tm(const DateTime& when) {
+    std::tm tm{};
+    tm.tm_year = when.date.year - 1900;
+    tm.tm_mon = when.date.month - 1;
+    tm.tm_mday = when.date.day;
+    tm.tm_hour = when.hour;
+    tm.tm_min = when.minute;
+    tm.tm_sec = when.second;
+    tm.tm_wday = when.date.iso_weekday() % 7;
+    long jan1 = Date{when.date.year, 1, 1}.ordinal();
+    tm.tm_yday = static_cast<int>(when.date.ordinal() - jan1);
+    tm.tm_isdst = -1;
+    return tm;
+}
+
+// strftime in the locale's own encoding, converted from and to UTF-8 where
+// that encoding is another one. Text that does not fit the locale's encoding
+// (a C locale and an umlaut) passes through as UTF-8 bytes, which strftime
+// copies unchanged.
+std::string locale_strftime(const std::string& utf8_format, const std::tm& tm) {
+    const char* charset = nullptr;
+    const bool utf8_locale = g_get_charset(&charset);
+    std::string format = utf8_format;
+    bool converted_format = false;
+    if (!utf8_locale) {
+        if (gchar* converted = g_locale_from_utf8(format.c_str(), -1, nullptr, nullptr, nullptr)) {
+            format = converted;
+            g_free(converted);
+            converted_format = true;
+        }
+    }
+    // The trailing blank tells an empty result apart from a buffer too small.
+    format += ' ';
+    std::vector<char> buf(256 + format.size() * 16);
+    std::size_t n = 0;
+    for (int attempt = 0; attempt < 6 && n == 0; ++attempt) {
+        n = std::strftime(buf.data(), buf.size(), format.c_str(), &tm);
+        if (n == 0)
+            buf.resize(buf.size() * 4);
+    }
+    if (n == 0)
+        return _("Incorrect date format");
+    std::string out(buf.data(), n - 1);
+    if (converted_format) {
+        if (gchar* converted = g_locale_to_utf8(out.c_str(), -1, nullptr, nullptr, nullptr)) {
+            out = converted;
+            g_free(converted);
+        }
+    }
+    return unicode::make_valid(out);
+}
+
+}  // namespace
+
+DateTime DateTime::now() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return DateTime{Date{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday}, tm.tm_hour, tm.tm_min,
+                    tm.tm_sec};
+}
+
+std::string get_year_and_month_from_date(const Date& date) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d-%02d", date.year, date.month);
+    return buf;
+}
+
+std::optional<Date> get_date_from_date_string(std::string_view text) {
+    // ASCII digits only; the day may be padded with a blank instead of a zero.
+    static const Regex kDate(
+        "([0-9]{4})-(1[0-2]|0[1-9]|[1-9])-(3[01]|[12][0-9]|0[1-9]|[1-9]| [1-9])");
+    auto m = kDate.fullmatch(text);
+    if (!m)
+        return std::nullopt;
+    int year = std::stoi(m->str(1));
+    int month = std::stoi(m->str(2));
+    int day = std::stoi(m->str(3));
+    if (!Date::is_valid(year, month, day))
+        return std::nullopt;
+    return Date{year, month, day};
+}
+
+bool isleap(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int get_number_of_days(int year, int month) {
+    return month_days[month] + (month == 2 && isleap(year) ? 1 : 0);
+}
+
+std::string format_date(std::string_view format) {
+    return format_date(format, DateTime::now());
+}
+
+std::string format_date(std::string_view format, const Date& date) {
+    return format_date(format, DateTime{date, 0, 0, 0});
+}
+
+std::string format_date(std::string_view format, const DateTime& when) {
+    if (!is_valid_format(format))
+        return _("Incorrect date format");
+    return locale_strftime(std::string(format), to_tm(when));
+}
+
+bool same_month(const std::optional<Date>& a, const std::optional<Date>& b) {
+    return a && b && a->year == b->year && a->month == b->month;
+}
+
+}  // namespace dayleaf

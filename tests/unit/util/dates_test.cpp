@@ -1,0 +1,135 @@
+#include "util/dates.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+
+namespace dayleaf {
+namespace {
+
+// Switches one locale category for a test and restores it afterwards.
+class ScopedLocale {
+  public:
+    ScopedLocale(int category, const char* name) : category_(category) {
+        saved_ = std::setlocale(category, nullptr);
+        ok_ = std::setlocale(category, name) != nullptr;
+    }
+    ~ScopedLocale() { std::setlocale(category_, saved_.c_str()); }
+    bool ok() const { return ok_; }
+
+  private:
+    int category_;
+    std::string saved_;
+    bool ok_;
+};
+
+TEST(Dates, DateFromDateString) {
+    struct Case {
+        std::string text;
+        std::optional<Date> expected;
+    };
+    const Case cases[] = {
+        {"2024-02-29", Date{2024, 2, 29}},
+        {"2024-2-9", Date{2024, 2, 9}},
+        {"2024-5-1", Date{2024, 5, 1}},
+        {"2024-12-31", Date{2024, 12, 31}},
+        {"2024-10-1", Date{2024, 10, 1}},
+        {"2024-02- 9", Date{2024, 2, 9}},
+        {"0001-01-01", Date{1, 1, 1}},
+        {"1899-12-31", Date{1899, 12, 31}},
+        {"2023-02-29", std::nullopt},
+        {"2023-02-30", std::nullopt},
+        {"2024-04-31", std::nullopt},
+        {"24-02-09", std::nullopt},
+        {"2024-02-09x", std::nullopt},
+        {" 2024-02-09", std::nullopt},
+        {"2024/02/09", std::nullopt},
+        {"01.05.2024", std::nullopt},
+        {"2024-13-01", std::nullopt},
+        {"2024-00-10", std::nullopt},
+        {"2024-01-00", std::nullopt},
+        {"2024-01-032", std::nullopt},
+        {"0000-01-01", std::nullopt},
+        {"\xd9\xa2\xd9\xa0\xd9\xa2\xd9\xa4-01-01", std::nullopt},  // Arabic-Indic digits
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(get_date_from_date_string(c.text), c.expected) << c.text;
+}
+
+TEST(Dates, LeapYearsAndDaysPerMonth) {
+    struct Case {
+        int year, month, days;
+    };
+    const Case cases[] = {
+        {2000, 2, 29}, {1900, 2, 28}, {2024, 2, 29},  {2023, 2, 28},
+        {2023, 1, 31}, {2023, 4, 30}, {2023, 12, 31}, {2400, 2, 29},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(get_number_of_days(c.year, c.month), c.days) << c.year << "-" << c.month;
+    }
+    EXPECT_TRUE(isleap(2000));
+    EXPECT_FALSE(isleap(2100));
+    EXPECT_TRUE(isleap(2024));
+    EXPECT_FALSE(isleap(2023));
+}
+
+TEST(Dates, MonthKeyAndSameMonth) {
+    EXPECT_EQ(get_year_and_month_from_date({2024, 5, 1}), "2024-05");
+    EXPECT_EQ(get_year_and_month_from_date({1000, 12, 31}), "1000-12");
+    EXPECT_TRUE(same_month(Date{2024, 5, 1}, Date{2024, 5, 31}));
+    EXPECT_FALSE(same_month(Date{2024, 5, 1}, Date{2023, 5, 1}));
+    EXPECT_FALSE(same_month(Date{2024, 5, 1}, Date{2024, 6, 1}));
+    EXPECT_FALSE(same_month(std::nullopt, Date{2024, 5, 1}));
+    EXPECT_FALSE(same_month(Date{2024, 5, 1}, std::nullopt));
+    EXPECT_FALSE(same_month(std::nullopt, std::nullopt));
+}
+
+TEST(Dates, FormatDateInTheUsersLocale) {
+    ScopedLocale english(LC_ALL, "en_US.UTF-8");
+    ASSERT_TRUE(english.ok()) << "scripts/install-deps generates en_US.UTF-8";
+    const Date d{2024, 5, 1};
+    struct Case {
+        std::string format, expected;
+    };
+    const Case cases[] = {
+        {"%A, %x", "Wednesday, 05/01/2024"},
+        {"%Y-%m-%d %H:%M:%S", "2024-05-01 00:00:00"},  // a date alone is midnight
+        {"%d. %B %Y", "01. May 2024"},
+        {"%j %U %w %a %b", "122 17 3 Wed May"},
+        {"%-d.%-m. %_H|%Ey|%Od", "1.5.  0|24|01"},
+        {"100%% done", "100% done"},
+        {"", ""},
+        {"%p", "AM"},
+        {"Tag: \u00e4\u00f6\u00fc", "Tag: \u00e4\u00f6\u00fc"},
+        {"%Q", "Incorrect date format"},
+        {"trailing %", "Incorrect date format"},
+        {"%E", "Incorrect date format"},
+        {std::string("a\0b", 3), "Incorrect date format"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(format_date(c.format, d), c.expected) << c.format;
+    EXPECT_EQ(format_date("%H:%M", DateTime{d, 9, 5, 0}), "09:05");
+
+    ScopedLocale german(LC_ALL, "de_DE.UTF-8");
+    ASSERT_TRUE(german.ok());
+    EXPECT_EQ(format_date("%A, %x", Date{2024, 3, 5}), "Dienstag, 05.03.2024");
+    EXPECT_EQ(format_date("%B", Date{2024, 3, 5}), "M\u00e4rz");
+}
+
+TEST(Dates, FormatDateKeepsUtf8InTheCLocale) {
+    ScopedLocale c_locale(LC_ALL, "C");
+    EXPECT_EQ(format_date("%d. M\u00e4rz", Date{2024, 3, 5}), "05. M\u00e4rz");
+}
+
+TEST(Dates, FormatDateDefaultsToNow) {
+    const Date today = Date::today();
+    std::string formatted = format_date("%Y-%m-%d");
+    // Midnight may pass between the two readings of the clock.
+    EXPECT_TRUE(formatted == today.iso() || formatted == today.add_days(one_day).iso())
+        << formatted;
+}
+
+}  // namespace
+}  // namespace dayleaf
