@@ -36,7 +36,8 @@ std::string safe_strxfrm(std::string_view text) {
 }
 
 bool show_html_in_browser(std::string_view html, const std::string& path) {
-    if (!write_file(path, html)) return false;
+    if (!write_file(path, html))
+        return false;
     open_url_in_browser(get_local_url(abspath(path)));
     return true;
 }
