@@ -1,0 +1,56 @@
+// The context of one conversion: its settings, the target's tables and the
+// pattern bank, shared by the block engine, inline processing, titles and
+// tables. Also the small text helpers that put content into tags.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "quillmark/quillmark.h"
+#include "quillmark/regex_bank.h"
+#include "quillmark/targets.h"
+
+namespace dayleaf::quillmark {
+
+enum class Target { html, tex, txt };
+
+class BlockMaster;
+
+struct Context {
+    // Sets the context up from a settings map (its target decides the tables).
+    explicit Context(const Settings& config);
+
+    const Settings* config;
+    const TargetTables* tables;
+    const Tags& tags;
+    const Rules& rules;
+    const RegexBank& rx;
+    Target target;
+    // The block stack of the running conversion, when there is one: images are
+    // centred inside tables.
+    const BlockMaster* block = nullptr;
+
+    bool innermost_is_table() const;
+};
+
+// The tag with every content mark replaced by `value` (one pass: the value is
+// never searched for marks).
+std::string fill(std::string_view tag, std::string_view value);
+// The tag with its first content mark replaced by `first` and its second by
+// `second`; further marks stay.
+std::string fill2(std::string_view tag, std::string_view first, std::string_view second);
+// Replaces a mark such as "~A~" in any letter case; all of them, or the first.
+std::string replace_mark(std::string_view text, std::string_view mark, std::string_view value,
+                         bool all = true);
+// The first occurrence of `from` replaced by `to`; unchanged when absent.
+std::string replace_first(std::string_view text, std::string_view from, std::string_view to);
+
+// Escape characters: every backslash becomes ESCCHAR and back. A text that is
+// empty or white space only is returned unchanged.
+std::string maskEscapeChar(std::string_view text);
+std::string unmaskEscapeChar(std::string_view text);
+
+std::string doEscape(Target target, std::string_view text);
+std::string doFinalEscape(Target target, std::string_view text);
+
+}  // namespace dayleaf::quillmark

@@ -1,0 +1,241 @@
+// The pieces around the body: header, footer, table of contents, and the final
+// pass over the assembled document.
+#include <array>
+
+#include "quillmark/context.h"
+#include "quillmark/quillmark.h"
+#include "quillmark/targets.h"
+#include "util/unicode.h"
+
+namespace dayleaf::quillmark {
+
+namespace {
+
+constexpr std::size_t DFT_TEXT_WIDTH = 72;
+
+// os.path.splitext on the name: the extension is the last dot and what follows
+// it in the last path component, unless the component starts with that dot.
+std::string drop_extension(const std::string& name) {
+    std::size_t slash = name.find_last_of('/');
+    std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+    std::size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos || dot < base)
+        return name;
+    std::size_t first = name.find_first_not_of('.', base);
+    if (first == std::string::npos || dot < first)
+        return name;
+    return name.substr(0, dot);
+}
+
+// Fills "%(NAME)s" placeholders from `values` and turns "%%" into "%", in
+// one pass (inserted values are not read again). Unknown names stay.
+std::string format_template(std::string_view text,
+                            const std::vector<std::pair<std::string, std::string>>& values) {
+    std::string out;
+    out.reserve(text.size() + 64);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c != '%' || i + 1 >= text.size()) {
+            out.push_back(c);
+            continue;
+        }
+        if (text[i + 1] == '%') {
+            out.push_back('%');
+            ++i;
+            continue;
+        }
+        if (text[i + 1] == '(') {
+            std::size_t close = text.find(")s", i + 2);
+            if (close != std::string_view::npos) {
+                std::string_view key = text.substr(i + 2, close - i - 2);
+                bool found = false;
+                for (const auto& [k, v] : values) {
+                    if (k == key) {
+                        out += v;
+                        found = true;
+                        break;
+                    }
+                }
+                if (found) {
+                    i = close + 1;
+                    continue;
+                }
+            }
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+bool has_placeholder(std::string_view line) {
+    static const Regex placeholder(R"(%\([A-Z0-9]+\)s)");
+    return placeholder.contains(line);
+}
+
+}  // namespace
+
+std::vector<std::string> Converter::doHeader(const std::vector<std::string>& headers,
+                                             const Settings& config) const {
+    if (!config.flag("headers"))
+        return {};
+    const Context cx(config);
+    std::array<std::string, 3> texts;
+    for (std::size_t i = 0; i < texts.size() && i < headers.size(); ++i)
+        texts[i] = headers[i];
+
+    std::vector<std::string> lines = unicode::split(cx.tables->header_template, "\n");
+    std::vector<std::string> styles = config.list("style");
+    if (cx.target == Target::tex) {
+        for (std::string& s : styles)
+            s = drop_extension(s);
+    }
+    for (std::string& h : texts) {
+        if (cx.target != Target::tex || cx.rx.texCommand.contains(h))
+            h = doEscape(cx.target, h);
+        if (cx.target == Target::tex)
+            h = doFinalEscape(cx.target, h);
+    }
+
+    const std::array<std::pair<std::string, bool>, 5> empties = {{
+        {"STYLE", styles.empty()},
+        {"ENCODING", cx.tables->encoding.empty()},
+        {"HEADER1", texts[0].empty()},
+        {"HEADER2", texts[1].empty()},
+        {"HEADER3", texts[2].empty()},
+    }};
+    for (const auto& [key, empty] : empties) {
+        if (!empty)
+            continue;
+        std::string placeholder = "%(" + key + ")s";
+        std::erase_if(lines, [&](const std::string& line) {
+            return line.find(placeholder) != std::string::npos &&
+                   !has_placeholder(unicode::replace_all(line, placeholder, ""));
+        });
+    }
+
+    std::string style = styles.size() == 1 ? styles.front() : std::string();
+    if (styles.size() > 1) {
+        std::vector<std::string> expanded;
+        for (const std::string& line : lines) {
+            if (line.find("%(STYLE)s") == std::string::npos) {
+                expanded.push_back(line);
+                continue;
+            }
+            for (const std::string& s : styles) {
+                expanded.push_back(
+                    unicode::replace_all(line, "%(STYLE)s", unicode::replace_all(s, "%", "%%")));
+            }
+        }
+        lines = std::move(expanded);
+    }
+
+    std::string text =
+        format_template(unicode::join(lines, "\n"), {{"STYLE", style},
+                                                     {"ENCODING", std::string(cx.tables->encoding)},
+                                                     {"HEADER1", texts[0]},
+                                                     {"HEADER2", texts[1]},
+                                                     {"HEADER3", texts[2]}});
+    return unicode::split(text, "\n");
+}
+
+std::vector<std::string> Converter::doFooter(const Settings& config) const {
+    if (!config.flag("headers"))
+        return {};
+    const TargetTables& t = target_tables(config.text("target"));
+    std::vector<std::string> out;
+    if (!t.rules["blanksaround" + last_])
+        out.emplace_back();
+    if (!t.tags["EOD"].empty())
+        out.push_back(t.tags["EOD"]);
+    return out;
+}
+
+std::vector<std::string> Converter::toc_tagger(const std::vector<std::string>& marked_toc,
+                                               const Settings& config) {
+    if (!config.flag("toc"))
+        return {};
+    const TargetTables& t = target_tables(config.text("target"));
+    if (!t.tags["TOC"].empty())
+        return {t.tags["TOC"]};
+    // A conversion of its own, so this converter's state (the last block of
+    // the body) stays as the body left it.
+    Settings inner = config;
+    inner.set("headers", 0L);
+    inner.set("preproc", FilterList{});
+    inner.set("postproc", FilterList{});
+    Converter nested;
+    return nested.convert(marked_toc, inner).lines;
+}
+
+std::vector<std::string> Converter::toc_formatter(std::vector<std::string> toc,
+                                                  const Settings& config) const {
+    if (!config.flag("toc"))
+        return {};
+    const TargetTables& t = target_tables(config.text("target"));
+    const Tags& tags = t.tags;
+    const Rules& rules = t.rules;
+    if (!tags["tocOpen"].empty())
+        toc.insert(toc.begin(), tags["tocOpen"]);
+    if (!tags["tocClose"].empty())
+        toc.push_back(tags["tocClose"]);
+    if (rules["autotocwithbars"]) {
+        std::string para = tags["paragraphOpen"] + tags["paragraphClose"];
+        std::string bar = fill(tags["bar1"], std::string(DFT_TEXT_WIDTH, '-'));
+        toc.insert(toc.begin(), {para, bar, para});
+        toc.insert(toc.end(), {para, bar, para});
+    }
+    if (rules["blankendautotoc"])
+        toc.emplace_back();
+    if (rules["autotocnewpagebefore"])
+        toc.insert(toc.begin(), tags["pageBreak"]);
+    if (rules["autotocnewpageafter"])
+        toc.push_back(tags["pageBreak"]);
+    return toc;
+}
+
+std::vector<std::string> Converter::finish_him(std::vector<std::string> lines,
+                                               Settings& config) const {
+    std::vector<std::string> out;
+    out.reserve(lines.size());
+    for (const std::string& line : lines) {
+        std::string l = unmaskEscapeChar(line);
+        if (l.find('\n') == std::string::npos) {
+            out.push_back(std::move(l));
+        } else {
+            for (std::string& piece : unicode::split(l, "\n"))
+                out.push_back(std::move(piece));
+        }
+    }
+    if (!config.flag("postproc"))
+        return out;
+    FilterList& postproc = config.filters("postproc");
+    compile_filters(postproc, "Invalid PostProc filter regex");
+    for (std::string& line : out) {
+        for (const Filter& f : postproc) {
+            try {
+                line = f.regex->sub(f.replacement, line);
+            } catch (const RegexError&) {
+                throw error("Invalid PostProc filter replacement: '" + f.replacement + "'");
+            }
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> convert_document(const std::vector<std::string>& bodylines,
+                                          const std::vector<std::string>& headers,
+                                          Settings& config) {
+    Converter c;
+    std::vector<std::string> out = c.doHeader(headers, config);
+    ConvertResult body = c.convert(bodylines, config);
+    std::vector<std::string> footer = c.doFooter(config);
+    std::vector<std::string> toc = c.toc_formatter(c.toc_tagger(body.marked_toc, config), config);
+    out.insert(out.end(), std::make_move_iterator(toc.begin()), std::make_move_iterator(toc.end()));
+    out.insert(out.end(), std::make_move_iterator(body.lines.begin()),
+               std::make_move_iterator(body.lines.end()));
+    out.insert(out.end(), std::make_move_iterator(footer.begin()),
+               std::make_move_iterator(footer.end()));
+    return c.finish_him(std::move(out), config);
+}
+
+}  // namespace dayleaf::quillmark

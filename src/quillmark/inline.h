@@ -1,0 +1,45 @@
+// Inline processing of one body line: spans that must not be formatted are
+// replaced by mask words, the line is escaped for the target, inline marks,
+// images and links are tagged, and the masked spans are put back.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "quillmark/context.h"
+
+namespace dayleaf::quillmark {
+
+inline constexpr std::string_view MASK_LINK = "vvvLINKvvv";
+inline constexpr std::string_view MASK_MONO = "vvvMONOvvv";
+inline constexpr std::string_view MASK_RAW = "vvvRAWvvv";
+inline constexpr std::string_view MASK_TAGGED = "vvvTAGGEDvvv";
+
+// The mask store of one line: four banks, filled by mask() in the order the
+// spans appear, emptied by reset().
+class MaskMaster {
+  public:
+    void reset();
+    // Tagged, raw and monospace spans, then links, replaced by mask words.
+    std::string mask(const Context& cx, std::string line);
+    // Links, monospace, raw and tagged spans put back, in that order.
+    std::string undo(const Context& cx, std::string line) const;
+
+  private:
+    std::vector<std::pair<std::string, std::string>> links_;  // (label, address)
+    std::vector<std::string> mono_;
+    std::vector<std::string> raw_;
+    std::vector<std::string> tagged_;
+};
+
+// Bold, italic, underline and strike, in that order, then images.
+std::string add_inline_tags(const Context& cx, std::string line);
+std::string parse_images(const Context& cx, std::string line);
+// "left", "right" or "center".
+std::string_view get_image_align(const Context& cx, std::string_view line);
+std::string parse_deflist_term(const Context& cx, std::string_view line);
+std::string get_tagged_link(const Context& cx, std::string label, std::string url);
+
+}  // namespace dayleaf::quillmark
