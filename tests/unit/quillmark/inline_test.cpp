@@ -1,0 +1,151 @@
+// Golden cases of inline processing: escapes, marks, masked spans, images and
+// links, each as the text of a one-line paragraph.
+#include <gtest/gtest.h>
+
+#include "quillmark/context.h"
+#include "unit/quillmark/support.h"
+
+namespace dayleaf::quillmark::test {
+namespace {
+
+// The paragraph's text without the paragraph tags or blank lines around it.
+std::string para(const std::string& target, const std::string& line) {
+    std::string out = body(target, line);
+    if (target == "html") {
+        if (out.rfind("<p>\n", 0) == 0 && out.size() >= 9)
+            return out.substr(4, out.size() - 9);
+        return "NOT A PARAGRAPH: " + out;
+    }
+    if (out.size() >= 2 && out.front() == '\n' && out.back() == '\n') {
+        return out.substr(1, out.size() - 2);
+    }
+    return "NOT A PARAGRAPH: " + out;
+}
+
+struct Case {
+    const char* why;
+    const char* target;
+    const char* input;
+    const char* expected;
+};
+
+const Case kCases[] = {
+    // Escapes.
+    {"html specials", "html", "a < b & c > d", "a &lt; b &amp; c &gt; d"},
+    {"a tagged span stays raw", "html", "''a < b''", "a < b"},
+    {"tex specials", "tex", "50% of #1 costs $2 {x} & more",
+     "50\\% of \\#1 costs \\$2 \\{x\\} \\& more"},
+    {"tex tilde, caret and math characters", "tex", "~a^b <c|d>", "\\~{}a\\^{}b $<$c$|$d$>$"},
+    {"tex backslash", "tex", "a\\b", "a$\\backslash$b"},
+    {"tex underscore of text is escaped", "tex", "a_b", "a\\_b"},
+    {"tex underscore of a raw span is not", "tex", "\"\"a_b\"\"", "a_b"},
+    {"tex underscore of a tagged span is not", "tex", "''\\x_y''", "\\x_y"},
+    {"txt escapes nothing", "txt", "a < b & \\c_d", "a < b & \\c_d"},
+
+    // Marks.
+    {"bold", "html", "**a**", "<strong>a</strong>"},
+    {"bold needs no space inside at the start", "html", "** a**", "** a**"},
+    {"bold needs no space inside at the end", "html", "**a **", "**a **"},
+    {"two bold spans", "html", "**a** and **b**", "<strong>a</strong> and <strong>b</strong>"},
+    {"a lone mark inside bold", "html", "**a*b**", "<strong>a*b</strong>"},
+    {"extra marks at the end belong to the content", "html", "**a***", "<strong>a*</strong>"},
+    {"bold and italic", "html", "**bold** and //it//", "<strong>bold</strong> and <em>it</em>"},
+    {"italic nests inside bold", "html", "**//both//**", "<strong><em>both</em></strong>"},
+    {"underline", "html", "__u__", "<span class=\"underline\">u</span>"},
+    {"strike", "html", "--s--", "<del>s</del>"},
+    {"tex marks", "tex", "**b** //i// __u__ --s--",
+     "\\textbf{b} \\textit{i} \\underline{u} \\sout{s}"},
+    {"txt marks vanish", "txt", "**b** //i//", "b i"},
+    {"marks do not span lines", "html", "**a\nb**", "**a\nb**"},
+    {"monospace is not formatted", "html", "``**x**``", "<code>**x**</code>"},
+    {"monospace is escaped", "html", "``a<b``", "<code>a&lt;b</code>"},
+    {"raw is escaped and not formatted", "html", "\"\"**a<b**\"\"", "**a&lt;b**"},
+    {"tagged goes untouched", "html", "''<i>x</i>''", "<i>x</i>"},
+    {"tex monospace", "tex", "``a_b``", "\\texttt{a\\_b}"},
+    {"spans come back in order", "html", "``a`` \"\"b\"\" ''c'' ``d``",
+     "<code>a</code> b c <code>d</code>"},
+
+    // Images.
+    {"an image alone is centred", "html", "[pic.png]",
+     "<img class=\"center\" src=\"pic.png\" alt=\"\">"},
+    {"an image before text is left", "html", "[pic.png] text",
+     "<img class=\"left\" src=\"pic.png\" alt=\"\"> text"},
+    {"an image after text is right", "html", "text [pic.png]",
+     "text <img class=\"right\" src=\"pic.png\" alt=\"\">"},
+    {"an image amid text is centred", "html", "a [pic.png] b",
+     "a <img class=\"center\" src=\"pic.png\" alt=\"\"> b"},
+    {"image extensions in any case", "html", "[a/B.JPEG]",
+     "<img class=\"center\" src=\"a/B.JPEG\" alt=\"\">"},
+    {"no image without a known extension", "html", "[a.pdf]", "[a.pdf]"},
+    {"two images", "html", "[a.png][b.gif]",
+     "<img class=\"left\" src=\"a.png\" alt=\"\"><img class=\"right\" src=\"b.gif\" alt=\"\">"},
+    {"txt keeps images as written", "txt", "[pic.png]", "[pic.png]"},
+    {"tex image keeps its underscores", "tex", "[my_pic.png]", "\\includegraphics{my_pic.png}"},
+    {"an image name as raw text", "html", "[\"\"my pic\"\".png]",
+     "<img class=\"center\" src=\"my pic.png\" alt=\"\">"},
+
+    // Links.
+    {"plain url", "html", "see http://host/page",
+     "see <a href=\"http://host/page\">http://host/page</a>"},
+    {"named link", "html", "[Home http://host/page]", "<a href=\"http://host/page\">Home</a>"},
+    {"named link label loses trailing white space", "html", "[Home  http://host/page]",
+     "<a href=\"http://host/page\">Home</a>"},
+    {"www address gets http", "html", "www.host.com",
+     "<a href=\"http://www.host.com\">www.host.com</a>"},
+    {"ftp host gets ftp", "html", "ftp.host.com",
+     "<a href=\"ftp://ftp.host.com\">ftp.host.com</a>"},
+    {"e-mail", "html", "mail me@host.com now",
+     "mail <a href=\"mailto:me@host.com\">me@host.com</a> now"},
+    {"named e-mail", "html", "[me me@host.com]", "<a href=\"mailto:me@host.com\">me</a>"},
+    {"url with query and fragment", "html", "[label ftp://host/a?b=1#c]",
+     "<a href=\"ftp://host/a?b=1#c\">label</a>"},
+    {"named link to a fragment", "html", "[label #2024-05-01]",
+     "<a href=\"#2024-05-01\">label</a>"},
+    {"named link to a local file", "html", "[label some/file.pdf]",
+     "<a href=\"some/file.pdf\">label</a>"},
+    {"the address is escaped", "html", "http://a.com/?x=1&y=2",
+     "<a href=\"http://a.com/?x=1&amp;y=2\">http://a.com/?x=1&amp;y=2</a>"},
+    {"marks are not applied inside a label", "html", "[**a** http://h.com]",
+     "<a href=\"http://h.com\">**a**</a>"},
+    {"an address is no italic mark", "html", "//a// http://h.com/x//y",
+     "<em>a</em> <a href=\"http://h.com/x//y\">http://h.com/x//y</a>"},
+    {"a url inside monospace is no link", "html", "``http://x.com``", "<code>http://x.com</code>"},
+    {"an image as label", "html", "[[pic.png] http://host.com]",
+     "<a href=\"http://host.com\"><img class=\"center\" src=\"pic.png\" alt=\"\"></a>"},
+    {"tex image label becomes its name", "tex", "[[pic.png] http://host.com]",
+     "\\htmladdnormallink{(pic.png)}{http://host.com}"},
+    {"tex named link", "tex", "[Home http://host/page]",
+     "\\htmladdnormallink{Home}{http://host/page}"},
+    {"tex plain link", "tex", "http://host/page",
+     "\\htmladdnormallink{http://host/page}{http://host/page}"},
+    {"tex e-mail", "tex", "me@host.com", "\\htmladdnormallink{me@host.com}{mailto:me@host.com}"},
+    {"txt named link", "txt", "[Home http://host/page]", "Home (http://host/page)"},
+    {"txt plain link stays", "txt", "www.host.com", "www.host.com"},
+    {"a link to raw text", "html", "[doc \"\"my file.pdf\"\"]", "<a href=\"my file.pdf\">doc</a>"},
+    {"two links", "html", "http://a.com and [b http://b.com]",
+     "<a href=\"http://a.com\">http://a.com</a> and <a href=\"http://b.com\">b</a>"},
+};
+
+class Inline : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Inline, Converts) {
+    const Case& c = GetParam();
+    EXPECT_EQ(para(c.target, c.input), c.expected) << c.why;
+}
+
+INSTANTIATE_TEST_SUITE_P(Golden, Inline, ::testing::ValuesIn(kCases));
+
+TEST(Escape, FinalEscapeRestoresProtectedUnderscores) {
+    EXPECT_EQ(doFinalEscape(Target::tex, "a_b vvvvTexUndervvvv vvvUnderscoreInRawTextvvv"),
+              "a\\_b _ _");
+    EXPECT_EQ(doFinalEscape(Target::html, "a_b"), "a_b");
+}
+
+TEST(Escape, MaskingKeepsBlankLines) {
+    EXPECT_EQ(maskEscapeChar("a\\b"), std::string("a\0b", 3));
+    EXPECT_EQ(unmaskEscapeChar(std::string("a\0b", 3)), "a\\b");
+    EXPECT_EQ(maskEscapeChar(" \t "), " \t ");
+}
+
+}  // namespace
+}  // namespace dayleaf::quillmark::test
