@@ -1,0 +1,37 @@
+// The hashtag grammar: the one definition of what a hashtag is, used by every
+// part of the program that finds, lists or colours hashtags.
+//
+// A hashtag is "#" or the fullwidth sign U+FF03, at the start of the text or
+// after one character that is neither a word character nor "&" nor "#",
+// followed by a run of word characters that holds at least one letter.
+// Colours (#ff0000) and C preprocessor words (#include) are not hashtags.
+// Word characters, letters and digits are those of Unicode; matching ignores
+// case. The compiled expression has three groups: the character before the
+// sign (empty at the start of the text), the sign, and the tag text.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "util/regex.h"
+
+namespace dayleaf {
+
+inline constexpr std::string_view HEX_COLOR = R"([0-9a-fA-F]{6}\b)";
+inline constexpr std::string_view CPP_DIRECTIVE_WORDS[] = {"include", "define", "ifdef", "ifndef",
+                                                           "endif"};
+inline constexpr std::string_view ALPHA = R"([^\W\d_])";
+inline constexpr std::string_view ALPHA_NUMERIC = R"(\w)";
+
+// The assembled pieces; built once, on first use.
+const std::string& CPP_DIRECTIVES();
+const std::string& HASHTAG_EXCLUDES();
+const std::string& HASHTAG_TEXT();
+const std::string& HASHTAG_PATTERN();
+// HASHTAG_PATTERN compiled with case-insensitive matching.
+const Regex& HASHTAG();
+
+// The form in which tags are compared everywhere: lower case, blanks as "_".
+std::string escape_tag(std::string_view tag);
+
+}  // namespace dayleaf

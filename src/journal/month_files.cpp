@@ -1,0 +1,687 @@
+#include "journal/month_files.h"
+
+#include <yaml.h>
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+
+#include "util/log.h"
+#include "util/regex.h"
+#include "util/unicode.h"
+
+namespace dayleaf {
+
+namespace {
+
+constexpr std::string_view kStrTag = "tag:yaml.org,2002:str";
+constexpr std::string_view kIntTag = "tag:yaml.org,2002:int";
+constexpr std::string_view kNullTag = "tag:yaml.org,2002:null";
+constexpr std::string_view kMapTag = "tag:yaml.org,2002:map";
+
+// ---------------------------------------------------------------- resolving
+
+bool is_plain_null(std::string_view s) {
+    return s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL";
+}
+
+// A YAML 1.1 integer: binary, octal, decimal, hexadecimal or base 60, with
+// optional sign and underscores. nullopt when the text is no integer or does
+// not fit.
+std::optional<long long> resolve_int(std::string_view s) {
+    static const Regex kInt(
+        R"([-+]?0b[0-1_]+|[-+]?0[0-7_]+|[-+]?(?:0|[1-9][0-9_]*)|[-+]?0x[0-9a-fA-F_]+|)"
+        R"([-+]?[1-9][0-9_]*(?::[0-5]?[0-9])+)");
+    if (!kInt.fullmatch(s))
+        return std::nullopt;
+    std::string digits;
+    for (char c : s) {
+        if (c != '_')
+            digits.push_back(c);
+    }
+    bool negative = false;
+    std::string_view v = digits;
+    if (!v.empty() && (v[0] == '-' || v[0] == '+')) {
+        negative = v[0] == '-';
+        v.remove_prefix(1);
+    }
+    constexpr long long kLimit = std::numeric_limits<long long>::max() / 64;
+    long long value = 0;
+    auto accumulate = [&](std::string_view part, int base) -> bool {
+        long long n = 0;
+        for (char c : part) {
+            int d = c >= 'a' ? c - 'a' + 10 : c >= 'A' ? c - 'A' + 10 : c - '0';
+            if (n > kLimit)
+                return false;
+            n = n * base + d;
+        }
+        value = n;
+        return true;
+    };
+    bool ok;
+    if (v.find(':') != std::string_view::npos) {
+        long long total = 0;
+        ok = true;
+        for (const std::string& part : unicode::split(v, ":")) {
+            if (!accumulate(part, 10) || total > kLimit) {
+                ok = false;
+                break;
+            }
+            total = total * 60 + value;
+        }
+        value = total;
+    } else if (v.starts_with("0b")) {
+        ok = accumulate(v.substr(2), 2);
+    } else if (v.starts_with("0x")) {
+        ok = accumulate(v.substr(2), 16);
+    } else if (v.size() > 1 && v[0] == '0') {
+        ok = accumulate(v.substr(1), 8);
+    } else {
+        ok = accumulate(v, 10);
+    }
+    if (!ok)
+        return std::nullopt;
+    return negative ? -value : value;
+}
+
+// ---------------------------------------------------------------- reading
+
+// Ends the schema walk: well-formed YAML whose content is no month.
+struct ContentProblem {
+    std::string message;
+};
+
+class EventReader {
+  public:
+    EventReader(std::string_view data, const std::string& name) : name_(name) {
+        yaml_parser_initialize(&parser_);
+        yaml_parser_set_encoding(&parser_, YAML_UTF8_ENCODING);
+        yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(data.data()),
+                                     data.size());
+    }
+    ~EventReader() {
+        if (has_event_)
+            yaml_event_delete(&event_);
+        yaml_parser_delete(&parser_);
+    }
+    EventReader(const EventReader&) = delete;
+    EventReader& operator=(const EventReader&) = delete;
+
+    const yaml_event_t& next() {
+        if (has_event_)
+            yaml_event_delete(&event_);
+        has_event_ = false;
+        // After an error the parser hands out empty events; report the error again.
+        if (parser_.error != YAML_NO_ERROR || !yaml_parser_parse(&parser_, &event_))
+            fail();
+        has_event_ = true;
+        return event_;
+    }
+
+    // Reads the rest of the stream, so that a syntax error after a content
+    // problem is reported as what it is.
+    void drain() {
+        while (true) {
+            yaml_event_type_t type = next().type;
+            if (type == YAML_STREAM_END_EVENT || type == YAML_NO_EVENT)
+                return;
+        }
+    }
+
+    [[noreturn]] void syntax_error(const std::string& message) {
+        throw MonthFileSyntaxError(message + "\n" + mark(parser_.mark));
+    }
+
+  private:
+    std::string mark(const yaml_mark_t& m) const {
+        return "  in \"" + name_ + "\", line " + std::to_string(m.line + 1) + ", column " +
+               std::to_string(m.column + 1);
+    }
+
+    [[noreturn]] void fail() {
+        std::string problem = parser_.problem ? parser_.problem : "unknown error";
+        if (parser_.error == YAML_READER_ERROR) {
+            // Bytes that are no UTF-8, or characters YAML does not allow.
+            throw ContentProblem{problem + " (byte " + std::to_string(parser_.problem_offset) +
+                                 ")"};
+        }
+        if (parser_.error == YAML_MEMORY_ERROR)
+            throw MonthFileReadError("out of memory");
+        std::string message;
+        if (parser_.context) {
+            message += parser_.context;
+            message += "\n" + mark(parser_.context_mark) + "\n";
+        }
+        message += problem + "\n" + mark(parser_.problem_mark);
+        throw MonthFileSyntaxError(message);
+    }
+
+    std::string name_;
+    yaml_parser_t parser_{};
+    yaml_event_t event_{};
+    bool has_event_ = false;
+};
+
+std::string_view scalar_value(const yaml_event_t& e) {
+    return {reinterpret_cast<const char*>(e.data.scalar.value), e.data.scalar.length};
+}
+
+std::string_view tag_of(const yaml_event_t& e) {
+    const yaml_char_t* tag = nullptr;
+    if (e.type == YAML_SCALAR_EVENT)
+        tag = e.data.scalar.tag;
+    if (e.type == YAML_MAPPING_START_EVENT)
+        tag = e.data.mapping_start.tag;
+    if (e.type == YAML_SEQUENCE_START_EVENT)
+        tag = e.data.sequence_start.tag;
+    return tag ? std::string_view(reinterpret_cast<const char*>(tag)) : std::string_view();
+}
+
+// What a scalar event stands for in the journal's data: null or a string (an
+// integer where a day number is expected). No other tags are honoured.
+bool is_null(const yaml_event_t& e) {
+    std::string_view tag = tag_of(e);
+    if (tag == kNullTag)
+        return true;
+    if (!tag.empty()) {
+        if (tag != "!" && tag != kStrTag && tag != kIntTag) {
+            throw ContentProblem{"unsupported tag " + std::string(tag)};
+        }
+        return false;
+    }
+    return e.data.scalar.style == YAML_PLAIN_SCALAR_STYLE && is_plain_null(scalar_value(e));
+}
+
+void expect_no_alias(const yaml_event_t& e) {
+    if (e.type == YAML_ALIAS_EVENT)
+        throw ContentProblem{"aliases are not supported"};
+    if (e.type == YAML_SEQUENCE_START_EVENT)
+        throw ContentProblem{"unexpected list"};
+    if (e.type == YAML_MAPPING_START_EVENT) {
+        std::string_view tag = tag_of(e);
+        if (!tag.empty() && tag != kMapTag && tag != "!") {
+            throw ContentProblem{"unsupported tag " + std::string(tag)};
+        }
+    }
+}
+
+std::string string_scalar(const yaml_event_t& e, const char* what) {
+    expect_no_alias(e);
+    if (e.type != YAML_SCALAR_EVENT)
+        throw ContentProblem{std::string(what) + " is no text"};
+    if (is_null(e))
+        throw ContentProblem{std::string(what) + " is null"};
+    return std::string(scalar_value(e));
+}
+
+// Keeps the first position of a repeated key, as a mapping does, without
+// quadratic time for long mappings.
+class KeyIndex {
+  public:
+    // The index of `key`, or npos after recording it at `position`.
+    std::size_t find_or_add(const std::string& key, std::size_t position,
+                            const std::vector<std::string>& keys) {
+        if (keys.size() < 16 && index_.empty()) {
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+                if (keys[i] == key)
+                    return i;
+            }
+            return std::string::npos;
+        }
+        if (index_.empty()) {
+            for (std::size_t i = 0; i < keys.size(); ++i)
+                index_.emplace(keys[i], i);
+        }
+        auto [it, added] = index_.emplace(key, position);
+        return added ? std::string::npos : it->second;
+    }
+
+  private:
+    std::unordered_map<std::string, std::size_t> index_;
+};
+
+std::vector<std::string> parse_entries(EventReader& reader) {
+    std::vector<std::string> entries;
+    KeyIndex index;
+    while (true) {
+        const yaml_event_t& key = reader.next();
+        if (key.type == YAML_MAPPING_END_EVENT)
+            return entries;
+        std::string entry = string_scalar(key, "an entry");
+        const yaml_event_t& value = reader.next();
+        expect_no_alias(value);
+        if (value.type != YAML_SCALAR_EVENT || !is_null(value)) {
+            throw ContentProblem{"the entry '" + entry + "' holds a value"};
+        }
+        if (index.find_or_add(entry, entries.size(), entries) == std::string::npos) {
+            entries.push_back(std::move(entry));
+        }
+    }
+}
+
+DayContent parse_day(EventReader& reader, int day_number) {
+    DayContent day;
+    std::vector<std::string> names;
+    std::vector<DayContent::Entries> values;
+    KeyIndex index;
+    bool has_keys = false;
+    bool has_text = false;
+    while (true) {
+        const yaml_event_t& key = reader.next();
+        if (key.type == YAML_MAPPING_END_EVENT)
+            break;
+        has_keys = true;
+        std::string name = string_scalar(key, "a category name");
+        const yaml_event_t& value = reader.next();
+        expect_no_alias(value);
+        if (name == "text") {
+            if (value.type != YAML_SCALAR_EVENT)
+                throw ContentProblem{"a day's text is no text"};
+            day.text = is_null(value) ? std::string() : std::string(scalar_value(value));
+            has_text = true;
+            continue;
+        }
+        DayContent::Entries entries;
+        if (value.type == YAML_MAPPING_START_EVENT) {
+            entries = parse_entries(reader);
+        } else if (!is_null(value)) {
+            throw ContentProblem{"the category '" + name + "' holds a text"};
+        }
+        std::size_t at = index.find_or_add(name, names.size(), names);
+        if (at == std::string::npos) {
+            names.push_back(std::move(name));
+            values.push_back(std::move(entries));
+        } else {
+            values[at] = std::move(entries);
+        }
+    }
+    if (has_keys && !has_text) {
+        throw ContentProblem{"day " + std::to_string(day_number) + " has no text"};
+    }
+    day.categories.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        day.categories.emplace_back(std::move(names[i]), std::move(values[i]));
+    }
+    return day;
+}
+
+MonthContent parse_month(EventReader& reader, int year, int month) {
+    MonthContent content;
+    while (true) {
+        const yaml_event_t& key = reader.next();
+        if (key.type == YAML_MAPPING_END_EVENT)
+            return content;
+        expect_no_alias(key);
+        std::optional<long long> number;
+        if (key.type == YAML_SCALAR_EVENT) {
+            std::string_view tag = tag_of(key);
+            bool may_be_int =
+                tag.empty() ? key.data.scalar.style == YAML_PLAIN_SCALAR_STYLE : tag == kIntTag;
+            if (may_be_int)
+                number = resolve_int(scalar_value(key));
+        }
+        if (!number)
+            throw ContentProblem{"a day number is expected as key"};
+        if (*number < 1 || *number > 31 ||
+            !Date::is_valid(year, month, static_cast<int>(*number))) {
+            throw ContentProblem{"the day " + format_year_and_month(year, month) + "-" +
+                                 std::to_string(*number) + " does not exist"};
+        }
+        int day_number = static_cast<int>(*number);
+        const yaml_event_t& value = reader.next();
+        expect_no_alias(value);
+        if (value.type == YAML_MAPPING_START_EVENT) {
+            content[day_number] = parse_day(reader, day_number);
+        } else if (is_null(value)) {
+            content[day_number] = DayContent{};
+        } else {
+            throw ContentProblem{"day " + std::to_string(day_number) + " holds no day map"};
+        }
+    }
+}
+
+MonthContent parse_stream(EventReader& reader, int year, int month) {
+    if (reader.next().type != YAML_STREAM_START_EVENT)
+        reader.syntax_error("no stream");
+    const yaml_event_t* e = &reader.next();
+    if (e->type == YAML_STREAM_END_EVENT)
+        return {};
+    MonthContent content;
+    const yaml_event_t& root = reader.next();
+    expect_no_alias(root);
+    if (root.type == YAML_MAPPING_START_EVENT) {
+        content = parse_month(reader, year, month);
+    } else if (!is_null(root)) {
+        throw ContentProblem{"the top level is no mapping of day numbers to days"};
+    }
+    reader.next();  // document end
+    e = &reader.next();
+    if (e->type != YAML_STREAM_END_EVENT) {
+        reader.syntax_error("expected a single document in the stream\nbut found another document");
+    }
+    return content;
+}
+
+// ---------------------------------------------------------------- writing
+
+class Emitter {
+  public:
+    Emitter() {
+        yaml_emitter_initialize(&emitter_);
+        yaml_emitter_set_output(&emitter_, &Emitter::write, &out_);
+        yaml_emitter_set_unicode(&emitter_, 1);
+        yaml_emitter_set_break(&emitter_, YAML_LN_BREAK);
+    }
+    ~Emitter() { yaml_emitter_delete(&emitter_); }
+    Emitter(const Emitter&) = delete;
+    Emitter& operator=(const Emitter&) = delete;
+
+    void stream_start() {
+        yaml_event_t e;
+        yaml_stream_start_event_initialize(&e, YAML_UTF8_ENCODING);
+        emit(e, true);
+    }
+    void stream_end() {
+        yaml_event_t e;
+        yaml_stream_end_event_initialize(&e);
+        emit(e, true);
+    }
+    void document_start() {
+        yaml_event_t e;
+        emit(e, yaml_document_start_event_initialize(&e, nullptr, nullptr, nullptr, 1));
+    }
+    void document_end() {
+        yaml_event_t e;
+        emit(e, yaml_document_end_event_initialize(&e, 1));
+    }
+    void mapping_start() {
+        yaml_event_t e;
+        emit(e, yaml_mapping_start_event_initialize(&e, nullptr, nullptr, 1,
+                                                    YAML_BLOCK_MAPPING_STYLE));
+    }
+    void mapping_end() {
+        yaml_event_t e;
+        emit(e, yaml_mapping_end_event_initialize(&e));
+    }
+    void null_value() { scalar("null", true); }
+    void integer(int n) { scalar(std::to_string(n), true); }
+    // A string that reads back as the same string: quoted whenever its plain
+    // form would resolve to another type.
+    void string(std::string_view s) { scalar(s, !resolves_to_non_string(s)); }
+
+    std::string take() { return std::move(out_); }
+
+  private:
+    static int write(void* data, unsigned char* buffer, size_t size) {
+        static_cast<std::string*>(data)->append(reinterpret_cast<const char*>(buffer), size);
+        return 1;
+    }
+
+    void scalar(std::string_view value, bool plain_allowed) {
+        yaml_event_t e;
+        int ok = yaml_scalar_event_initialize(
+            &e, nullptr, nullptr, reinterpret_cast<yaml_char_t*>(const_cast<char*>(value.data())),
+            static_cast<int>(value.size()), plain_allowed ? 1 : 0, 1, YAML_ANY_SCALAR_STYLE);
+        emit(e, ok);
+    }
+
+    void emit(yaml_event_t& e, int initialized) {
+        // The emitter takes the event over, whether it succeeds or not.
+        if (!initialized)
+            throw MonthFileWriteError("a text cannot be written (no UTF-8)");
+        if (!yaml_emitter_emit(&emitter_, &e)) {
+            throw MonthFileWriteError(emitter_.problem ? emitter_.problem : "YAML emitter error");
+        }
+    }
+
+    yaml_emitter_t emitter_{};
+    std::string out_;
+};
+
+// ---------------------------------------------------------------- protocol
+
+std::string join_path(const std::string& directory, const std::string& name) {
+    if (directory.empty() || directory.back() == '/')
+        return directory + name;
+    return directory + "/" + name;
+}
+
+std::unique_ptr<Month> load_month_file(const JournalFile& file, Disk& disk) {
+    log::debug("Loading file \"" + file.path + "\"");
+    std::string data;
+    double mtime = 0;
+    try {
+        // The time before the text: should the file change in between, the
+        // next save keeps a conflict copy rather than overwrite the change.
+        std::optional<FileInfo> info = disk.stat(file.path);
+        if (!info || info->is_directory)
+            throw DiskError(info ? EISDIR : ENOENT, file.path);
+        mtime = info->mtime;
+        data = disk.read_file(file.path);
+    } catch (const DiskError& e) {
+        log::error("Error: The file " + file.path + " could not be read");
+        throw MonthFileReadError(e.what());
+    }
+    try {
+        MonthContent content = parse_month_content(data, file.year, file.month, file.path);
+        return std::make_unique<Month>(file.year, file.month, std::move(content), mtime);
+    } catch (const MonthFileSyntaxError& e) {
+        log::error("Error in file " + file.path + ":\n" + e.what());
+        throw;
+    } catch (const MonthFileContentError& e) {
+        log::error("An error occurred while reading " + file.path + ":\n" + e.what());
+        throw;
+    }
+}
+
+}  // namespace
+
+bool resolves_to_non_string(std::string_view s) {
+    if (s.empty())
+        return true;
+    // Only these first characters can begin a non-string plain scalar.
+    static constexpr std::string_view kFirst = "0123456789+-.~<=yYnNtTfFoO";
+    if (kFirst.find(s[0]) == std::string_view::npos)
+        return false;
+    if (is_plain_null(s) || s == "<<" || s == "=")
+        return true;
+    if (s.size() <= 5) {
+        std::string lowered;
+        for (char c : s)
+            lowered.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+        for (std::string_view word : {"y", "n", "yes", "no", "on", "off", "true", "false"}) {
+            if (lowered == word)
+                return true;
+        }
+    }
+    // Integers and floats of YAML 1.1 (with underscores, base 60, ".inf")
+    // and of the YAML 1.2 core schema ("0o17", "1e5"), and timestamps.
+    static const Regex kNumber(
+        R"([-+]?0b[0-1_]+|[-+]?0[0-7_]+|[-+]?(?:0|[1-9][0-9_]*)|[-+]?0x[0-9a-fA-F_]+|)"
+        R"([-+]?[1-9][0-9_]*(?::[0-5]?[0-9])+|)"
+        R"([-+]?0o[0-7]+|)"
+        R"([-+]?(?:[0-9][0-9_]*)?\.[0-9_.]*(?:[eE][-+]?[0-9]+)?|)"
+        R"([-+]?[0-9][0-9_]*(?:\.[0-9_]*)?[eE][-+]?[0-9]+|)"
+        R"([-+]?[0-9][0-9_]*(?::[0-5]?[0-9])+\.[0-9_]*|)"
+        R"([-+]?\.(?:inf|Inf|INF)|\.(?:nan|NaN|NAN))");
+    static const Regex kTimestamp(R"([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]|)"
+                                  R"([0-9][0-9][0-9][0-9]-[0-9][0-9]?-[0-9][0-9]?)"
+                                  R"((?:[Tt]|[ \t]+)[0-9][0-9]?:[0-9][0-9]:[0-9][0-9](?:\.[0-9]*)?)"
+                                  R"((?:[ \t]*(?:Z|[-+][0-9][0-9]?(?::[0-9][0-9])?))?)");
+    return kNumber.fullmatch(s) || kTimestamp.fullmatch(s);
+}
+
+std::string format_mtime(double mtime) {
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, mtime, std::chars_format::fixed);
+    std::string out(buf, ec == std::errc() ? end : buf);
+    if (out.find('.') == std::string::npos)
+        out += ".0";
+    return out;
+}
+
+std::string emit_month_content(const MonthContent& content) {
+    Emitter emitter;
+    emitter.stream_start();
+    emitter.document_start();
+    emitter.mapping_start();
+    for (const auto& [number, day] : content) {
+        emitter.integer(number);
+        std::vector<std::pair<std::string_view, const DayContent::Entries*>> keys;
+        keys.reserve(day.categories.size() + 1);
+        keys.emplace_back("text", nullptr);
+        for (const auto& [name, entries] : day.categories)
+            keys.emplace_back(name, &entries);
+        std::sort(keys.begin(), keys.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        emitter.mapping_start();
+        for (const auto& [name, entries] : keys) {
+            emitter.string(name);
+            if (!entries) {
+                emitter.string(day.text);
+            } else if (!*entries) {
+                emitter.null_value();
+            } else {
+                std::vector<std::string_view> sorted((*entries)->begin(), (*entries)->end());
+                std::sort(sorted.begin(), sorted.end());
+                emitter.mapping_start();
+                for (std::string_view entry : sorted) {
+                    emitter.string(entry);
+                    emitter.null_value();
+                }
+                emitter.mapping_end();
+            }
+        }
+        emitter.mapping_end();
+    }
+    emitter.mapping_end();
+    emitter.document_end();
+    emitter.stream_end();
+    return emitter.take();
+}
+
+MonthContent parse_month_content(std::string_view data, int year, int month,
+                                 const std::string& name) {
+    EventReader reader(data, name);
+    try {
+        return parse_stream(reader, year, month);
+    } catch (const ContentProblem& problem) {
+        try {
+            reader.drain();
+        } catch (const ContentProblem&) {
+        }
+        throw MonthFileContentError(problem.message);
+    }
+}
+
+std::vector<JournalFile> get_journal_files(const std::string& directory, Disk& disk) {
+    // Four digits, "-", two digits, ".txt": the .new.txt, .old.txt and
+    // conflict copies beside the month files never match.
+    static const Regex kMonthFile(R"(([0-9]{4})-([0-9]{2})\.txt$)");
+    std::vector<std::string> names = disk.list_directory(directory);
+    std::sort(names.begin(), names.end());
+    std::vector<JournalFile> files;
+    for (const std::string& name : names) {
+        std::optional<Match> m = kMonthFile.match(name);
+        int year = 0;
+        int month = 0;
+        if (m) {
+            year = std::stoi(m->str(1));
+            month = std::stoi(m->str(2));
+        }
+        if (!m || !Date::is_valid(year, month, 1)) {
+            log::debug(name + " is not a valid month filename");
+            continue;
+        }
+        files.push_back({join_path(directory, name), year, month});
+    }
+    return files;
+}
+
+MonthMap load_all_months_from_disk(const std::string& directory, Disk& disk) {
+    log::debug("Starting to load files in dir \"" + directory + "\"");
+    MonthMap months;
+    for (const JournalFile& file : get_journal_files(directory, disk)) {
+        std::unique_ptr<Month> month = load_month_file(file, disk);
+        months[month->key()] = std::move(month);
+    }
+    log::debug("Finished loading files in dir \"" + directory + "\"");
+    return months;
+}
+
+bool write_month(Month& month, const std::string& directory, Disk& disk) {
+    const std::string key = month.key();
+    const std::string path = join_path(directory, key + ".txt");
+    const std::string new_path = join_path(directory, key + ".new.txt");
+    const std::string old_path = join_path(directory, key + ".old.txt");
+
+    MonthContent content = month.content();
+    std::optional<FileInfo> existing = disk.stat(path);
+    if (content.empty() && !existing)
+        return false;
+
+    disk.write_file(new_path, emit_month_content(content));
+
+    // Read the file back from the disk: what is compared is what a later start
+    // will load. A file that does not even parse is a failed write like any
+    // other mismatch.
+    bool same = false;
+    try {
+        same = parse_month_content(disk.read_file(new_path), month.year_number(),
+                                   month.month_number(), new_path) == content;
+    } catch (const std::exception&) {
+        same = false;
+    }
+    if (!same) {
+        try {
+            disk.remove(new_path);
+        } catch (const DiskError&) {
+        }
+        throw MonthFileWriteError("writing month file to disk failed");
+    }
+
+    if (existing) {
+        if (existing->mtime != month.mtime()) {
+            std::string conflict_path = join_path(
+                directory, key + ".CONFLICT_BACKUP" + format_mtime(existing->mtime) + ".txt");
+            log::debug("Last edit time of " + path + " conflicts with edit time at file load\n" +
+                       "--> Backing up to " + conflict_path);
+            disk.copy_file(path, conflict_path);
+        }
+        disk.copy_file(path, old_path);
+    }
+
+    // The new file's data reached the disk in write_file; its name and the
+    // copies do here. Only then is the month file replaced, in one step.
+    disk.sync_directory(directory);
+    disk.rename(new_path, path);
+    if (disk.stat(old_path))
+        disk.remove(old_path);
+    disk.sync_directory(directory);
+
+    try {
+        disk.chmod(path, 0600);
+    } catch (const DiskError&) {
+    }
+    std::optional<FileInfo> written = disk.stat(path);
+    month.set_edited(false);
+    month.set_mtime(written ? written->mtime : 0);
+    log::info("Wrote file " + path);
+    return true;
+}
+
+bool save_months_to_disk(MonthMap& months, const std::string& directory, bool saveas, Disk& disk) {
+    bool written = false;
+    for (auto& [key, month] : months) {
+        if (!month->edited() && !saveas)
+            continue;
+        if (write_month(*month, directory, disk))
+            written = true;
+    }
+    return written;
+}
+
+}  // namespace dayleaf

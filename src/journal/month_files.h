@@ -1,0 +1,97 @@
+// Month files: one YAML document per month, YYYY-MM.txt in the journal
+// directory, mapping day numbers to day content maps.
+//
+// Loading reads every month file of a directory. Saving writes each changed
+// month with a protocol that never leaves a half-written month file: the new
+// content goes to YYYY-MM.new.txt and is flushed to disk, read back and
+// compared; a month file that someone else changed since it was read is kept
+// as YYYY-MM.CONFLICT_BACKUP{mtime}.txt; the old file is copied to
+// YYYY-MM.old.txt; then the new file is renamed over the old one (atomic, and
+// only after the new file and the directory reached the disk), and the copy
+// is removed. A crash at any moment leaves the old or the new month file whole.
+//
+// All file access goes through a Disk (real_disk() unless a test passes its own).
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "journal/disk.h"
+#include "journal/month.h"
+
+namespace dayleaf {
+
+// The YAML of a month file is malformed; the message is the parser's.
+class MonthFileSyntaxError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// A month file cannot be read.
+class MonthFileReadError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Well-formed YAML that holds no month: not UTF-8, not a mapping of day
+// numbers to day maps, a day without "text", a day that does not exist, or a
+// value of a kind the journal does not store.
+class MonthFileContentError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// A month could not be saved; the month file is untouched or whole.
+class MonthFileWriteError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+struct JournalFile {
+    std::string path;
+    int year;
+    int month;
+};
+
+// The month files of a directory, by ascending name. Every other name is
+// logged at debug level. Throws DiskError when the directory cannot be listed.
+std::vector<JournalFile> get_journal_files(const std::string& directory, Disk& disk = real_disk());
+
+// Every month file of the directory, by month key. Throws
+// MonthFileSyntaxError or MonthFileReadError (after logging them; the program
+// cannot go on with a journal it cannot read) and MonthFileContentError.
+MonthMap load_all_months_from_disk(const std::string& directory, Disk& disk = real_disk());
+
+// Writes every edited month (every month with saveas) with the write protocol,
+// in the map's order. Returns whether at least one file was written. The first
+// failure ends the loop and is thrown (DiskError or MonthFileWriteError); the
+// months not yet written keep their mark.
+bool save_months_to_disk(MonthMap& months, const std::string& directory, bool saveas = false,
+                         Disk& disk = real_disk());
+
+// Writes one month with the write protocol; false when there was nothing to
+// write (no non-empty day and no month file).
+bool write_month(Month& month, const std::string& directory, Disk& disk = real_disk());
+
+// The YAML text of a month's content: block style, day numbers ascending,
+// "text" and categories by code point, every string written so that a YAML 1.1
+// reader reads it back as that same string.
+std::string emit_month_content(const MonthContent& content);
+
+// The content of a month file's text. `name` only goes into messages. Throws
+// MonthFileSyntaxError and MonthFileContentError.
+MonthContent parse_month_content(std::string_view data, int year, int month,
+                                 const std::string& name = "<month file>");
+
+// Whether a YAML 1.1 reader (or a YAML 1.2 core schema reader) resolves this
+// plain scalar to something other than a string: bool, int, float, null,
+// timestamp, merge key or value key.
+bool resolves_to_non_string(std::string_view plain);
+
+// The modification time as a conflict copy's name shows it: the shortest
+// decimal form that reads back to the same double, always with a fraction.
+std::string format_mtime(double mtime);
+
+}  // namespace dayleaf

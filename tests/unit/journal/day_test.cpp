@@ -1,0 +1,214 @@
+#include "journal/day.h"
+
+#include <gtest/gtest.h>
+
+#include "journal/month.h"
+#include "util/regex.h"
+
+namespace dayleaf {
+namespace {
+
+using Strings = std::vector<std::string>;
+using Entries = DayContent::Entries;
+
+DayContent content(std::string text, std::vector<std::pair<std::string, Entries>> categories = {}) {
+    DayContent c;
+    c.text = std::move(text);
+    c.categories = std::move(categories);
+    return c;
+}
+
+TEST(Day, EmptyAndHasText) {
+    Month month(2024, 5);
+    struct Case {
+        DayContent content;
+        bool empty;
+        bool has_text;
+        const char* why;
+    };
+    const Case cases[] = {
+        {content(""), true, false, "nothing at all"},
+        {content("  \n"), true, false, "white space only"},
+        {content("\xE2\x80\x83"), true, false, "a Unicode blank"},
+        {content("", {{"Work", std::nullopt}}), false, false, "a category makes the day non-empty"},
+        {content(" x "), false, true, "a character"},
+    };
+    for (const auto& c : cases) {
+        Day day(month, 1, c.content);
+        EXPECT_EQ(day.empty(), c.empty) << c.why;
+        EXPECT_EQ(day.has_text(), c.has_text) << c.why;
+    }
+    EXPECT_TRUE(month.empty());
+    EXPECT_EQ(Day(month, 3, content("x")).str(), "2024-05-03");
+}
+
+TEST(Day, CategoriesAndHashtags) {
+    Month month(2024, 5);
+    Day a(month, 1, content("Notes #work", {{"Work", Strings{"Meeting"}}}));
+    EXPECT_EQ(a.categories(), (Strings{"Work", "work"})) << "keys are case-sensitive";
+
+    Day b(month, 2, content("#work and #home #work", {{"work", Strings{"Meeting"}}, {"x", {}}}));
+    CategoryPairs pairs = b.get_category_content_pairs();
+    ASSERT_EQ(pairs.size(), 3u);
+    EXPECT_EQ(pairs[0], (std::pair<std::string, Strings>{"work", {}}))
+        << "a hashtag empties the category of the same name";
+    EXPECT_EQ(pairs[1].first, "x");
+    EXPECT_EQ(pairs[2].first, "home");
+
+    Day c(month, 3, content("", {{"Work", Strings{"b", "a", "Ä", "B"}}, {"Home", std::nullopt}}));
+    EXPECT_EQ(c.get_entries("Work"), (Strings{"B", "a", "b", "Ä"})) << "code point order";
+    EXPECT_EQ(c.get_entries("Home"), Strings{});
+    EXPECT_EQ(c.get_entries("Missing"), Strings{});
+}
+
+TEST(Day, Words) {
+    Month month(2024, 5);
+    Day day(month, 1,
+            content("Hello, (world)! #Tag\n--- ° x-y \"quoted\" \\back\\",
+                    {{"Work", Strings{"Meeting at noon"}}, {"Home", std::nullopt}}));
+    EXPECT_EQ(day.get_words(true),
+              (Strings{"Hello,", "(world)!", "#Tag", "---", "°", "x-y", "\"quoted\"", "\\back\\",
+                       "Work", "Meeting", "at", "noon", "Home", "tag"}));
+    EXPECT_EQ(day.get_words(false), (Strings{"Hello", "world", "Tag", "x-y", "quoted", "back",
+                                             "Work", "Meeting", "at", "noon", "Home", "tag"}));
+    EXPECT_EQ(day.get_number_of_words(), 14u);
+}
+
+TEST(Day, ReplaceAll) {
+    Month month(2024, 5);
+    struct Case {
+        const char* text;
+        const char* old_text;
+        const char* new_text;
+        const char* expected;
+        std::size_t count;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"Cat and cat", "cat", "dog", "dog and dog", 2, "ignores case"},
+        {"a cat", "cat", R"(d\1og\)", R"(a d\1og\)", 1, "the new text is literal"},
+        {"abc a.c", "a.c", "X", "abc X", 1, "the old text is literal"},
+        {"GRÜN grün", "grün", "rot", "rot rot", 2, "non-ASCII case"},
+        {"nothing", "cat", "dog", "nothing", 0, "no match"},
+        {"text", "", "x", "text", 0, "an empty old text replaces nothing"},
+    };
+    for (const auto& c : cases) {
+        Day day(month, 1, content(c.text, {{"cat", Strings{"cat"}}}));
+        EXPECT_EQ(day.replace_all(c.old_text, c.new_text), c.count) << c.why;
+        EXPECT_EQ(day.text(), c.expected) << c.why;
+        EXPECT_EQ(day.content().categories[0],
+                  (std::pair<std::string, Entries>{"cat", Strings{"cat"}}))
+            << "categories are not touched";
+    }
+}
+
+TEST(Day, LegacyTagsMigrate) {
+    Month legacy(2024, 5,
+                 {{1, content("x", {{"Tags", Strings{"a", "b"}}, {"Work", std::nullopt}})}});
+    EXPECT_TRUE(legacy.edited()) << "the month is written in the current form at the next save";
+    EXPECT_EQ(legacy.get_day(1).content(),
+              content("x", {{"Work", std::nullopt}, {"a", std::nullopt}, {"b", std::nullopt}}));
+
+    Month plain(2024, 5, {{1, content("x", {{"Work", std::nullopt}})}});
+    EXPECT_FALSE(plain.edited());
+}
+
+TEST(Day, TextWithDots) {
+    std::string words;  // "w00 w01 ... w49": 50 words of three characters and a blank
+    for (int i = 0; i < 50; ++i)
+        words += (i < 10 ? "w0" : "w") + std::to_string(i) + " ";
+    struct Case {
+        std::string text;
+        std::size_t start;
+        std::size_t end;
+        std::string found;
+        std::string expected;
+        const char* why;
+    };
+    const Case cases[] = {
+        {words, 100, 103, "w25",
+         "...  w20 w21 w22 w23 w24 STARTBOLDw25ENDBOLD w26 w27 w28 w29 w30 ...",
+         "cut at the first blank after position 79 and the last blank before 124"},
+        {"short text", 0, 42, "", "short text", "the whole text"},
+        {words, 0, 42, "", "w00 w01 w02 w03 w04 w05 w06 w07 w08 w09 w10 w11 w12 w13 w14 ...",
+         "the first snippet"},
+        {"line one\nline two with the hit here\nline three", 22, 25, "the",
+         "...  line two with STARTBOLDtheENDBOLD hit here ...",
+         "cut at line breaks, which become blanks"},
+        {"äöü äöü äöü äöü äöü äöü äöü äöü äöü äöü äöü x", 44, 45, "x",
+         "...  äöü äöü äöü äöü äöü STARTBOLDxENDBOLD", "positions count code points"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(get_text_with_dots(c.text, c.start, c.end, c.found), c.expected) << c.why;
+    }
+}
+
+TEST(Day, FindIgnoringCase) {
+    using Range = std::pair<std::size_t, std::size_t>;
+    EXPECT_EQ(find_ignoring_case("Ein Café in der Straße", "STRASSE"), (Range{16, 22}))
+        << "ß is SS in upper case; the range covers the original characters";
+    EXPECT_EQ(find_ignoring_case("Straße und mehr", "und"), (Range{7, 10}))
+        << "positions after a ß are not shifted";
+    EXPECT_EQ(find_ignoring_case("abc", "x"), std::nullopt);
+}
+
+TEST(Day, SearchByText) {
+    Month month(2024, 5);
+    Day day(month, 7,
+            content("Lunch with Anna at the Bistro.", {{"Work", Strings{"Meeting at noon", "Call"}},
+                                                       {"Bistro visits", std::nullopt},
+                                                       {"Home", Strings{"bistro dinner"}}}));
+    struct Case {
+        const char* text;
+        Strings results;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"bistro",
+         {"...  with Anna at the STARTBOLDBistroENDBOLD.", "Bistro visits", "bistro dinner"},
+         "text, a category without entries, an entry"},
+        {"work", {"Meeting at noon", "Call"}, "a matching category lists all its entries"},
+        {"05-07", {"Lunch with Anna at the Bistro."}, "the date text gives the first snippet"},
+        {"nowhere", {}, "no results"},
+    };
+    for (const auto& c : cases) {
+        SearchResult r = day.search(c.text, {});
+        EXPECT_EQ(r.first, "2024-05-07");
+        EXPECT_EQ(r.second, c.results) << c.why;
+    }
+}
+
+TEST(Day, SearchByTags) {
+    Month month(2024, 5);
+    struct Case {
+        DayContent content;
+        Strings tags;
+        Strings results;
+        const char* why;
+    };
+    const Case cases[] = {
+        {content("#Work: Meeting\nother line"), {"work"}, {"Meeting"}, "the tag line without tag"},
+        {content("x #work here"), {"work"}, {"x #work here"}, "a tag inside the line stays"},
+        {content("Intro\n#work\nmore"),
+         {"work"},
+         {"Intro #work more"},
+         "a tag alone wants the text"},
+        {content("t", {{"Big Project", Strings{"b", "a"}}}),
+         {"big_project"},
+         {"b", "a"},
+         "entries of a category, compared escaped"},
+        {content("#a #b: x"), {"a", "b"}, {"#b: x"}, "each tag's prefix is taken once, in order"},
+        {content("plain", {{"work", std::nullopt}}),
+         {"work"},
+         {"plain"},
+         "a category without entries and no tag line"},
+        {content("no tags here"), {}, {}, "no tags, no text: nothing"},
+    };
+    for (const auto& c : cases) {
+        Day day(month, 1, c.content);
+        EXPECT_EQ(day.search("", c.tags).second, c.results) << c.why;
+    }
+}
+
+}  // namespace
+}  // namespace dayleaf

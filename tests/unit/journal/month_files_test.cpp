@@ -1,0 +1,536 @@
+#include "journal/month_files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <random>
+
+#include "unit/journal/fault_disk.h"
+#include "unit/journal/test_support.h"
+
+namespace dayleaf {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FaultDisk;
+using test::list_names;
+using test::LogCapture;
+using test::read_text;
+using test::TempDir;
+using test::write_text;
+using Strings = std::vector<std::string>;
+using Entries = DayContent::Entries;
+
+const std::string kSample = std::string(DAYLEAF_FIXTURES) + "/journal/sample";
+
+DayContent content(std::string text, std::vector<std::pair<std::string, Entries>> categories = {}) {
+    DayContent c;
+    c.text = std::move(text);
+    c.categories = std::move(categories);
+    return c;
+}
+
+void copy_sample(const TempDir& dir) {
+    for (const auto& entry : fs::directory_iterator(kSample)) {
+        fs::copy_file(entry.path(), dir.file(entry.path().filename().string()));
+    }
+}
+
+double mtime_of(const std::string& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) * 1e-9;
+}
+
+void set_mtime(const std::string& path, long seconds, long nanoseconds) {
+    struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+unsigned mode_of(const std::string& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 0777;
+}
+
+// ------------------------------------------------------------------ the sample journal
+
+TEST(MonthFiles, ListsOnlyMonthFileNames) {
+    LogCapture log;
+    std::vector<JournalFile> files = get_journal_files(kSample);
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].path, kSample + "/2024-04.txt");
+    EXPECT_EQ(files[1].year, 2024);
+    EXPECT_EQ(files[1].month, 5);
+    for (const char* name : {"2024-5.txt", "notes.txt", "2024-05.new.txt"}) {
+        EXPECT_TRUE(log.has(log::kDebug, std::string(name) + " is not a valid month filename"))
+            << name;
+    }
+    EXPECT_EQ(format_year_and_month(987, 3), "0987-03");
+}
+
+TEST(MonthFiles, LoadsTheSampleJournal) {
+    MonthMap months = load_all_months_from_disk(kSample);
+    ASSERT_EQ(months.size(), 2u);
+    Month& may = *months.at("2024-05");
+    EXPECT_TRUE(may.edited()) << "the legacy Tags map was migrated";
+    EXPECT_FALSE(months.at("2024-04")->edited());
+    EXPECT_EQ(may.mtime(), mtime_of(kSample + "/2024-05.txt"));
+    EXPECT_EQ(may.get_day(3).content(),
+              content("Grüße aus Köln  \nzweite Zeile mit Leerzeichen   \nÄrger über Öl\n",
+                      {{"2024", std::nullopt},
+                       {"yes", Strings{"null", "Meeting at noon"}},
+                       {"holiday", std::nullopt},
+                       {"travel", std::nullopt}}));
+    EXPECT_EQ(may.get_day(12).text(), "Kurzer Eintrag\n");
+}
+
+TEST(MonthFiles, SavesTheSampleJournal) {
+    TempDir dir;
+    copy_sample(dir);
+    std::string april_before = read_text(dir.file("2024-04.txt"));
+    set_mtime(dir.file("2024-04.txt"), 1700000000, 0);
+    MonthMap months = load_all_months_from_disk(dir.path());
+    LogCapture log;
+
+    EXPECT_TRUE(save_months_to_disk(months, dir.path()));
+
+    EXPECT_EQ(read_text(dir.file("2024-05.txt")),
+              "3:\n"
+              "  '2024': null\n"
+              "  holiday: null\n"
+              "  text: \"Grüße aus Köln  \\nzweite Zeile mit Leerzeichen   \\nÄrger über Öl\\n\"\n"
+              "  travel: null\n"
+              "  'yes':\n"
+              "    Meeting at noon: null\n"
+              "    'null': null\n"
+              "12:\n"
+              "  text: 'Kurzer Eintrag\n"
+              "\n"
+              "    '\n");
+    EXPECT_EQ(read_text(dir.file("2024-04.txt")), april_before) << "unedited months are untouched";
+    EXPECT_EQ(mtime_of(dir.file("2024-04.txt")), 1700000000.0);
+    EXPECT_EQ(list_names(dir.path()),
+              (Strings{"2024-04.txt", "2024-05.txt", "2024-5.txt", "notes.txt"}))
+        << "no .new.txt, .old.txt or conflict copy is left";
+    EXPECT_EQ(mode_of(dir.file("2024-05.txt")), 0600u);
+    EXPECT_FALSE(months.at("2024-05")->edited());
+    EXPECT_EQ(months.at("2024-05")->mtime(), mtime_of(dir.file("2024-05.txt")));
+    EXPECT_TRUE(log.has(log::kInfo, "Wrote file " + dir.file("2024-05.txt")));
+
+    EXPECT_FALSE(save_months_to_disk(months, dir.path())) << "nothing is edited any more";
+    MonthMap again = load_all_months_from_disk(dir.path());
+    EXPECT_EQ(again.at("2024-05")->content(), months.at("2024-05")->content());
+    EXPECT_FALSE(again.at("2024-05")->edited());
+}
+
+// ------------------------------------------------------------------ reading and writing YAML
+
+TEST(MonthFiles, QuotesWhatWouldResolveToAnotherType) {
+    const char* typed[] = {"",      "~",     "null",       "NULL",
+                           "yes",   "No",    "ON",         "off",
+                           "y",     "N",     "TRUE",       "fAlSe",
+                           "2024",  "-12",   "0x1F",       "0b101",
+                           "017",   "1_000", "1:30",       "1.5",
+                           "-.5",   "1e5",   "1.0e+3",     ".inf",
+                           "-.INF", ".NaN",  "0o17",       "1:30.5",
+                           "<<",    "=",     "2024-05-01", "2024-5-1 10:20:30.5 +02:00"};
+    for (const char* s : typed)
+        EXPECT_TRUE(resolves_to_non_string(s)) << s;
+    const char* strings[] = {"text",       "yess", "nope",    "2024a", "1.2.3a", "x1",
+                             "Null value", "0x",   "one two", "ü",     "- x",    "2024-05-01x"};
+    for (const char* s : strings)
+        EXPECT_FALSE(resolves_to_non_string(s)) << s;
+}
+
+TEST(MonthFiles, EveryStringReadsBackUnchanged) {
+    const std::string hard[] = {"",
+                                "2024",
+                                "yes",
+                                "null",
+                                "~",
+                                "1.5",
+                                "<<",
+                                "2024-05-01",
+                                "- item",
+                                "#x",
+                                ": x",
+                                "x: y",
+                                "x #y",
+                                "'q'",
+                                "\"dq\"",
+                                " lead",
+                                "trail ",
+                                "\t",
+                                "a\nb",
+                                "a  \n  b",
+                                "\x01\x02\x1f",
+                                "\x7f",
+                                "\xc2\x85",
+                                "\xe2\x80\xa8 \xe2\x80\xa9",
+                                "\xef\xbb\xbf",
+                                "Grüße 😀",
+                                "%x",
+                                "@x",
+                                "`x",
+                                "!x",
+                                "&x",
+                                "*x",
+                                "|",
+                                ">",
+                                "[x]",
+                                "{x}",
+                                "?",
+                                "? x",
+                                ",x",
+                                "\r\n",
+                                "\r",
+                                "text",
+                                "\n",
+                                "\n\n",
+                                " \n",
+                                "a\n\n b",
+                                "a\n",
+                                "  ",
+                                "---",
+                                "...",
+                                "--- x",
+                                std::string(300, 'x') + " " + std::string(100, 'y'),
+                                "word " + std::string(200, 'z') + "  \n next"};
+    MonthContent month;
+    int day = 1;
+    for (const std::string& s : hard) {
+        month[day++] =
+            content(s + "!", {{s.empty() || s == "text" ? "empty" : s, Strings{s, s + "x"}},
+                              {"cat " + s, std::nullopt}});
+        if (day > 28)
+            day = 1;
+        std::string yaml = emit_month_content(month);
+        EXPECT_EQ(parse_month_content(yaml, 2024, 2), month) << ::testing::PrintToString(s);
+        month.clear();
+        month[1] = content(s);
+        if (!s.empty() && s != "  " && s != "\n" && s != " \n" && s != "\t" && s != "\r\n" &&
+            s != "\r") {
+            yaml = emit_month_content(month);
+            EXPECT_EQ(parse_month_content(yaml, 2024, 2), month) << ::testing::PrintToString(s);
+        }
+        month.clear();
+    }
+}
+
+TEST(MonthFiles, RandomStringsReadBackUnchanged) {
+    // Strings made of the pieces that YAML treats specially.
+    const std::string pieces[] = {" ",        "  ",
+                                  "\n",       "\t",
+                                  "\r",       "#",
+                                  ":",        "- ",
+                                  "'",        "\"",
+                                  "\\",       "x",
+                                  "ä",        "😀",
+                                  "{",        "}",
+                                  "[",        "]",
+                                  ",",        "?",
+                                  "!",        "&",
+                                  "*",        "|",
+                                  ">",        "%",
+                                  "@",        "`",
+                                  "0",        "1",
+                                  ".",        "e",
+                                  "yes",      "null",
+                                  "~",        "\x01",
+                                  "\xc2\x85", "\xe2\x80\xa8",
+                                  "---",      "..."};
+    std::mt19937 rng(20240501);
+    std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
+    std::uniform_int_distribution<int> length(0, 12);
+    for (int round = 0; round < 3000; ++round) {
+        std::string s;
+        for (int n = length(rng); n > 0; --n)
+            s += pieces[piece(rng)];
+        MonthContent month;
+        month[1] = content(s + "x", {{s + "c", Strings{s}}});
+        std::string yaml = emit_month_content(month);
+        ASSERT_EQ(parse_month_content(yaml, 2024, 5), month) << ::testing::PrintToString(s) << "\n"
+                                                             << yaml;
+    }
+}
+
+TEST(MonthFiles, ReadsEveryStyleAndEmptyForms) {
+    struct Case {
+        const char* yaml;
+        MonthContent expected;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"", {}, "an empty file"},
+        {"null\n", {}, "a null document"},
+        {"~", {}, "a null document"},
+        {"{}\n", {}, "an empty mapping"},
+        {"# only a comment\n", {}, "no document"},
+        {"{5: {text: 'Flow style', Work: {Meeting: null}}}",
+         {{5, content("Flow style", {{"Work", Strings{"Meeting"}}})}},
+         "flow style, as the help document shows"},
+        {"5:\n", {{5, content("")}}, "a null day is an empty day"},
+        {"0x05:\n  text: hex\n", {{5, content("hex")}}, "day numbers in any YAML 1.1 base"},
+        {"5:\n  text: 42\n  2024:\n  yes:\n",
+         {{5, content("42", {{"2024", {}}, {"yes", {}}})}},
+         "plain scalars where texts belong are taken as written"},
+        {"5:\n  text: a\n  text: b\n  W: ~\n  W: {e: }\n",
+         {{5, content("b", {{"W", Strings{"e"}}})}},
+         "a repeated key: the last value wins"},
+        {"--- !!map\n5: {text: !!str 12, W: !!null }\n",
+         {{5, content("12", {{"W", std::nullopt}})}},
+         "standard tags of the kinds the journal stores"},
+        {"\xEF\xBB\xBF"
+         "5: {text: x}\n",
+         {{5, content("x")}},
+         "a byte order mark"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(parse_month_content(c.yaml, 2024, 5), c.expected) << c.why;
+    }
+}
+
+TEST(MonthFiles, RejectsBadFiles) {
+    struct Case {
+        const char* yaml;
+        bool syntax;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"5: {text: x", true, "unclosed flow mapping"},
+        {"5:\n  text: 'x\n", true, "unclosed quote"},
+        {"a: b\n c: d\n", true, "bad indentation"},
+        {"5: {text: x}\n---\n6: {text: y}\n", true, "two documents"},
+        {"5:\n  text: \"\xff\"\n", false, "not UTF-8"},
+        {"- 1\n- 2\n", false, "a list"},
+        {"just text\n", false, "a text"},
+        {"'5': {text: x}\n", false, "a quoted day number is a text"},
+        {"x: {text: x}\n", false, "no day number"},
+        {"31: {text: x}\n", false, "a date that does not exist (in April)"},
+        {"0: {text: x}\n", false, "day 0"},
+        {"5: {W: ~}\n", false, "a day without text"},
+        {"5: text\n", false, "a day that is a text"},
+        {"5: {text: x, W: entry}\n", false, "a category holding a text"},
+        {"5: {text: x, W: {e: 1}}\n", false, "an entry holding a value"},
+        {"5: {text: [a]}\n", false, "a list as text"},
+        {"5: &a {text: x}\n6: *a\n", false, "aliases"},
+        {"5: {text: !!python/object:os.system x}\n", false, "a foreign tag"},
+        {"5: {text: !!binary eA==}\n", false, "a tag of a kind the journal does not store"},
+        {"5: {text: x, ~: y}\n", false, "a null key"},
+    };
+    for (const auto& c : cases) {
+        if (c.syntax) {
+            EXPECT_THROW(parse_month_content(c.yaml, 2024, 4), MonthFileSyntaxError) << c.why;
+        } else {
+            EXPECT_THROW(parse_month_content(c.yaml, 2024, 4), MonthFileContentError) << c.why;
+        }
+    }
+}
+
+TEST(MonthFiles, LoadErrorsAreLogged) {
+    TempDir dir;
+    LogCapture log;
+    write_text(dir.file("2024-05.txt"), "5: {text: x\n");
+    EXPECT_THROW(load_all_months_from_disk(dir.path()), MonthFileSyntaxError);
+    EXPECT_TRUE(log.has(log::kError, "Error in file " + dir.file("2024-05.txt") +
+                                         ":\nwhile parsing a flow mapping"));
+
+    write_text(dir.file("2024-05.txt"), "5: {W: ~}\n");
+    EXPECT_THROW(load_all_months_from_disk(dir.path()), MonthFileContentError);
+    EXPECT_TRUE(log.has(log::kError, "An error occurred while reading " + dir.file("2024-05.txt") +
+                                         ":\nday 5 has no text"));
+
+    write_text(dir.file("2024-05.txt"), "5: {text: x}\n");
+    FaultDisk disk;
+    disk.arm(FaultDisk::Op::kRead, EACCES);
+    EXPECT_THROW(load_all_months_from_disk(dir.path(), disk), MonthFileReadError);
+    EXPECT_TRUE(
+        log.has(log::kError, "Error: The file " + dir.file("2024-05.txt") + " could not be read"));
+}
+
+// ------------------------------------------------------------------ the write protocol
+
+TEST(MonthFiles, EmptyMonths) {
+    TempDir dir;
+    MonthMap months;
+    months["2024-05"] = std::make_unique<Month>(2024, 5);
+    months["2024-05"]->get_day(3).set_text("  ");
+    months["2024-05"]->set_edited(true);
+    EXPECT_FALSE(save_months_to_disk(months, dir.path())) << "a new month of empty days";
+    EXPECT_EQ(list_names(dir.path()), Strings{});
+
+    months["2024-05"]->get_day(3).set_text("x");
+    EXPECT_TRUE(save_months_to_disk(months, dir.path()));
+    months["2024-05"]->get_day(3).set_text("");
+    months["2024-05"]->set_edited(true);
+    EXPECT_TRUE(save_months_to_disk(months, dir.path()));
+    EXPECT_EQ(read_text(dir.file("2024-05.txt")), "{}\n") << "the last day was emptied";
+    EXPECT_TRUE(load_all_months_from_disk(dir.path()).at("2024-05")->days().empty());
+}
+
+TEST(MonthFiles, KeepsAConflictCopy) {
+    TempDir dir;
+    write_text(dir.file("2024-05.txt"), "5: {text: mine}\n");
+    MonthMap months = load_all_months_from_disk(dir.path());
+    // Another program changes the file after it was loaded.
+    write_text(dir.file("2024-05.txt"), "5: {text: theirs}\n");
+    ::chmod(dir.file("2024-05.txt").c_str(), 0640);
+    set_mtime(dir.file("2024-05.txt"), 1715612345, 250000000);
+    months["2024-05"]->get_day(5).set_text("mine, edited");
+    months["2024-05"]->set_edited(true);
+    LogCapture log;
+
+    EXPECT_TRUE(save_months_to_disk(months, dir.path()));
+
+    std::string conflict = dir.file("2024-05.CONFLICT_BACKUP1715612345.25.txt");
+    EXPECT_EQ(read_text(conflict), "5: {text: theirs}\n");
+    EXPECT_EQ(mtime_of(conflict), 1715612345.25) << "the copy keeps the modification time";
+    EXPECT_EQ(mode_of(conflict), 0640u) << "and the permissions";
+    EXPECT_EQ(read_text(dir.file("2024-05.txt")), "5:\n  text: mine, edited\n");
+    EXPECT_TRUE(log.has(log::kDebug, "Last edit time of " + dir.file("2024-05.txt") +
+                                         " conflicts with edit time at file load\n"
+                                         "--> Backing up to " +
+                                         conflict));
+
+    // A month made in memory (mtime 0) whose file appeared on disk meanwhile.
+    write_text(dir.file("2024-06.txt"), "1: {text: outside}\n");
+    set_mtime(dir.file("2024-06.txt"), 1715612345, 0);
+    months["2024-06"] = std::make_unique<Month>(2024, 6);
+    months["2024-06"]->get_day(1).set_text("inside");
+    months["2024-06"]->set_edited(true);
+    EXPECT_TRUE(save_months_to_disk(months, dir.path()));
+    EXPECT_EQ(read_text(dir.file("2024-06.CONFLICT_BACKUP1715612345.0.txt")),
+              "1: {text: outside}\n");
+}
+
+TEST(MonthFiles, FormatsConflictTimes) {
+    EXPECT_EQ(format_mtime(1715612345.25), "1715612345.25");
+    EXPECT_EQ(format_mtime(1715612345.0), "1715612345.0");
+    EXPECT_EQ(format_mtime(1715612345.123456789), "1715612345.1234567");
+    EXPECT_EQ(format_mtime(0.1), "0.1");
+}
+
+TEST(MonthFiles, SaveAsWritesEveryNonEmptyMonth) {
+    TempDir from;
+    TempDir to;
+    copy_sample(from);
+    MonthMap months = load_all_months_from_disk(from.path());
+    months["2024-06"] = std::make_unique<Month>(2024, 6);
+    months["2024-06"]->get_day(1);  // visited, empty
+    EXPECT_TRUE(save_months_to_disk(months, to.path(), true));
+    EXPECT_EQ(list_names(to.path()), (Strings{"2024-04.txt", "2024-05.txt"}));
+    EXPECT_EQ(read_text(to.file("2024-04.txt")), read_text(from.file("2024-04.txt")));
+}
+
+// ------------------------------------------------------------------ failures
+
+struct Edited {
+    TempDir dir;
+    MonthMap months;
+    std::string before;
+
+    // Two saved months, 2024-05 and 2024-06, then both edited in memory.
+    Edited() {
+        for (const char* key : {"2024-05", "2024-06"}) {
+            int month = key[6] - '0';
+            months[key] = std::make_unique<Month>(2024, month);
+            months[key]->get_day(1).set_text(std::string("old ") + key);
+            months[key]->set_edited(true);
+        }
+        save_months_to_disk(months, dir.path());
+        before = read_text(dir.file("2024-05.txt"));
+        for (auto& [key, month] : months) {
+            month->get_day(1).set_text("new " + key);
+            month->set_edited(true);
+        }
+    }
+    bool both_edited() const {
+        return months.at("2024-05")->edited() && months.at("2024-06")->edited();
+    }
+};
+
+TEST(MonthFiles, FailedStepsLeaveTheMonthFileWholeAndTheMonthsMarked) {
+    using Op = FaultDisk::Op;
+    struct Case {
+        Op op;
+        int code;
+        const char* path_part;
+        const char* message;
+        const char* why;
+    };
+    const Case cases[] = {
+        {Op::kWrite, ENOSPC, ".new.txt", "[Errno 28] No space left on device: '", "a full disk"},
+        {Op::kWrite, EACCES, ".new.txt", "[Errno 13] Permission denied: '",
+         "an unwritable directory"},
+        {Op::kCopy, EIO, ".old.txt", "[Errno 5] Input/output error: '", "the copy fails"},
+        {Op::kSyncDirectory, EIO, "", "[Errno 5] Input/output error: '", "the directory's flush"},
+        {Op::kRename, EXDEV, ".new.txt", "[Errno 18] Invalid cross-device link: '", "the rename"},
+    };
+    for (const auto& c : cases) {
+        Edited journal;
+        FaultDisk disk;
+        disk.arm(c.op, c.code, c.path_part);
+        try {
+            save_months_to_disk(journal.months, journal.dir.path(), false, disk);
+            ADD_FAILURE() << c.why << ": no error";
+        } catch (const DiskError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << c.why << ": " << e.what();
+            EXPECT_EQ(e.code(), c.code);
+        }
+        EXPECT_EQ(read_text(journal.dir.file("2024-05.txt")), journal.before) << c.why;
+        EXPECT_TRUE(journal.both_edited()) << c.why << ": the loop stops at the first failure";
+        if (c.op == Op::kRename) {
+            EXPECT_EQ(read_text(journal.dir.file("2024-05.old.txt")), journal.before)
+                << "the copy of the previous content is kept";
+        }
+
+        disk.disarm();
+        EXPECT_TRUE(save_months_to_disk(journal.months, journal.dir.path(), false, disk))
+            << c.why << ": a later save succeeds";
+        EXPECT_EQ(load_all_months_from_disk(journal.dir.path()).at("2024-05")->get_day(1).text(),
+                  "new 2024-05");
+        EXPECT_EQ(list_names(journal.dir.path()), (Strings{"2024-05.txt", "2024-06.txt"})) << c.why;
+    }
+}
+
+TEST(MonthFiles, AFailureLaterInTheLoopKeepsTheEarlierMonthsWritten) {
+    Edited journal;
+    FaultDisk disk;
+    disk.arm(FaultDisk::Op::kWrite, ENOSPC, "2024-06");
+    EXPECT_THROW(save_months_to_disk(journal.months, journal.dir.path(), false, disk), DiskError);
+    EXPECT_FALSE(journal.months.at("2024-05")->edited());
+    EXPECT_TRUE(journal.months.at("2024-06")->edited());
+}
+
+TEST(MonthFiles, AReadBackThatDiffersFailsTheSave) {
+    const char* read_backs[] = {"1:\n  text: something else\n", "1: {text: x", "\xff\xfe"};
+    for (const char* read_back : read_backs) {
+        Edited journal;
+        FaultDisk disk;
+        disk.corrupt_reads(".new.txt", read_back);
+        try {
+            save_months_to_disk(journal.months, journal.dir.path(), false, disk);
+            ADD_FAILURE() << "no error";
+        } catch (const MonthFileWriteError& e) {
+            EXPECT_STREQ(e.what(), "writing month file to disk failed");
+        }
+        EXPECT_EQ(read_text(journal.dir.file("2024-05.txt")), journal.before);
+        EXPECT_EQ(list_names(journal.dir.path()), (Strings{"2024-05.txt", "2024-06.txt"}))
+            << "the new file is removed";
+        EXPECT_TRUE(journal.both_edited());
+    }
+}
+
+TEST(MonthFiles, IgnoresAFailingChmod) {
+    Edited journal;
+    FaultDisk disk;
+    disk.arm(FaultDisk::Op::kChmod, EPERM);
+    EXPECT_TRUE(save_months_to_disk(journal.months, journal.dir.path(), false, disk));
+    EXPECT_FALSE(journal.both_edited());
+}
+
+}  // namespace
+}  // namespace dayleaf
