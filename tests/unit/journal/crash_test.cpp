@@ -1,0 +1,289 @@
+// A journal that is being saved is killed (SIGKILL) at hundreds of moments:
+// at every step of the write protocol, in the middle of writing a file, and at
+// random times. After each kill every month file must read back whole, as the
+// content it had before the save or as the new content, and the journal must
+// load again.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <thread>
+
+#include "journal/month_files.h"
+#include "unit/journal/test_support.h"
+
+namespace dayleaf {
+namespace {
+
+using test::TempDir;
+
+constexpr int kMonths = 4;
+
+// The content of month `m` (1 to kMonths) in version `v`: several days, one
+// of them long, so that writes take more than one system call's moment.
+MonthContent version(int m, int v) {
+    MonthContent content;
+    for (int day = 1; day <= 6; ++day) {
+        DayContent c;
+        c.text = "month " + std::to_string(m) + " version " + std::to_string(v) + " day " +
+                 std::to_string(day) + "\nGrüße, trailing blanks   \n";
+        if (day == 2) {
+            for (int i = 0; i < 400; ++i)
+                c.text += "A longer line of text number " + std::to_string(i) + ".\n";
+        }
+        if (day % 2 == 0)
+            c.set("Work", std::vector<std::string>{"v" + std::to_string(v)});
+        if (day == 3)
+            c.set("yes", std::nullopt);
+        content[day] = std::move(c);
+    }
+    return content;
+}
+
+std::string key_of(int m) {
+    return format_year_and_month(2024, m);
+}
+
+// The version a month file holds, or -1 when it is not whole.
+int version_on_disk(const std::string& directory, int m) {
+    try {
+        MonthContent c = parse_month_content(
+            real_disk().read_file(directory + "/" + key_of(m) + ".txt"), 2024, m);
+        const std::string& text = c.at(1).text;
+        std::size_t at = text.find(" version ");
+        int v = std::stoi(text.substr(at + 9));
+        return c == version(m, v) ? v : -1;
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+// Kills the process at the n-th file operation: before it, in the middle of
+// it (half the data written, for writes and copies), or after it.
+class KillingDisk : public Disk {
+  public:
+    enum class When { kBefore, kMiddle, kAfter };
+    KillingDisk(int at, When when) : at_(at), when_(when) {}
+
+    std::vector<std::string> list_directory(const std::string& d) override {
+        step();
+        auto r = real().list_directory(d);
+        after();
+        return r;
+    }
+    std::optional<FileInfo> stat(const std::string& p) override {
+        step();
+        auto r = real().stat(p);
+        after();
+        return r;
+    }
+    std::string read_file(const std::string& p) override {
+        step();
+        auto r = real().read_file(p);
+        after();
+        return r;
+    }
+    void write_file(const std::string& p, std::string_view data) override {
+        if (step_is_due() && when_ == When::kMiddle) {
+            real().write_file(p, data.substr(0, data.size() / 2));
+            ::raise(SIGKILL);
+        }
+        real().write_file(p, data);
+        after();
+    }
+    void copy_file(const std::string& from, const std::string& to) override {
+        if (step_is_due() && when_ == When::kMiddle) {
+            std::string data = real().read_file(from);
+            real().write_file(to, std::string_view(data).substr(0, data.size() / 2));
+            ::raise(SIGKILL);
+        }
+        real().copy_file(from, to);
+        after();
+    }
+    void rename(const std::string& from, const std::string& to) override {
+        step();
+        real().rename(from, to);
+        after();
+    }
+    void remove(const std::string& p) override {
+        step();
+        real().remove(p);
+        after();
+    }
+    void chmod(const std::string& p, unsigned mode) override {
+        step();
+        real().chmod(p, mode);
+        after();
+    }
+    void sync_directory(const std::string& d) override {
+        step();
+        real().sync_directory(d);
+        after();
+    }
+
+    int steps() const { return n_; }
+
+  private:
+    static Disk& real() { return real_disk(); }
+    bool step_is_due() {
+        due_ = ++n_ == at_;
+        if (due_ && when_ == When::kBefore)
+            ::raise(SIGKILL);
+        return due_;
+    }
+    void step() { step_is_due(); }
+    void after() {
+        if (due_ && when_ == When::kAfter)
+            ::raise(SIGKILL);
+    }
+
+    int at_;
+    When when_;
+    int n_ = 0;
+    bool due_ = false;
+};
+
+// In a child process: loads the journal (exit status 3 when that fails), then
+// saves every month in its next version, `rounds` times (forever when 0).
+[[noreturn]] void save_in_child(const std::string& directory, Disk& disk, int rounds) {
+    log::set_sink([](std::string_view) {});
+    try {
+        MonthMap months = load_all_months_from_disk(directory);
+        if (months.size() != kMonths)
+            ::_exit(3);
+        for (int round = 0; rounds == 0 || round < rounds; ++round) {
+            for (int m = 1; m <= kMonths; ++m) {
+                Month& month = *months.at(key_of(m));
+                const std::string& text = month.get_day(1).text();
+                int v = std::stoi(text.substr(text.find(" version ") + 9));
+                for (auto& [day, content] : version(m, v + 1))
+                    month.get_day(day).set_content(content);
+                month.set_edited(true);
+            }
+            save_months_to_disk(months, directory, false, disk);
+        }
+    } catch (const std::exception&) {
+        ::_exit(2);
+    }
+    ::_exit(0);
+}
+
+struct Outcome {
+    bool killed = false;
+    int status = 0;
+};
+
+Outcome wait_for(pid_t pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status))
+        return {true, WTERMSIG(status)};
+    return {false, WEXITSTATUS(status)};
+}
+
+class CrashTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        MonthMap months;
+        for (int m = 1; m <= kMonths; ++m) {
+            months[key_of(m)] = std::make_unique<Month>(2024, m, version(m, 0));
+            months[key_of(m)]->set_edited(true);
+            versions_[m] = 0;
+        }
+        log::set_sink([](std::string_view) {});
+        save_months_to_disk(months, dir_.path());
+        log::reset_sink();
+    }
+
+    // Every month reads back whole, in the version it had or a later one.
+    ::testing::AssertionResult check(const std::string& moment) {
+        for (int m = 1; m <= kMonths; ++m) {
+            int v = version_on_disk(dir_.path(), m);
+            if (v < versions_[m]) {
+                return ::testing::AssertionFailure()
+                       << key_of(m) << " holds version " << v << " instead of " << versions_[m]
+                       << " or later, after a kill " << moment;
+            }
+            versions_[m] = v;
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    TempDir dir_;
+    int versions_[kMonths + 1] = {};
+};
+
+TEST_F(CrashTest, KilledAtEveryStepOfTheProtocol) {
+    // Count the steps of one save of every month.
+    MonthMap months = load_all_months_from_disk(dir_.path());
+    KillingDisk probe(-1, KillingDisk::When::kBefore);
+    for (auto& [key, month] : months)
+        month->set_edited(true);
+    log::set_sink([](std::string_view) {});
+    save_months_to_disk(months, dir_.path(), false, probe);
+    log::reset_sink();
+    ASSERT_TRUE(check("(none)"));
+    int steps = probe.steps();
+    ASSERT_GT(steps, 20);
+
+    int kills = 0;
+    for (auto when :
+         {KillingDisk::When::kBefore, KillingDisk::When::kMiddle, KillingDisk::When::kAfter}) {
+        for (int at = 1; at <= steps; ++at) {
+            KillingDisk disk(at, when);
+            pid_t pid = ::fork();
+            if (pid == 0)
+                save_in_child(dir_.path(), disk, 1);
+            Outcome outcome = wait_for(pid);
+            ASSERT_TRUE(outcome.killed || outcome.status == 0)
+                << "the child could not load or save: status " << outcome.status;
+            kills += outcome.killed;
+            ASSERT_TRUE(check("at step " + std::to_string(at)));
+        }
+    }
+    EXPECT_GT(kills, 2 * steps);
+    std::printf("%d steps, %d kills\n", steps, kills);
+}
+
+TEST_F(CrashTest, KilledAtRandomMoments) {
+    // One save of every month, timed, sets the range of the kill delays.
+    auto started = std::chrono::steady_clock::now();
+    pid_t pid = ::fork();
+    if (pid == 0)
+        save_in_child(dir_.path(), real_disk(), 1);
+    ASSERT_FALSE(wait_for(pid).killed);
+    auto round = std::chrono::steady_clock::now() - started;
+    auto range = std::chrono::duration_cast<std::chrono::microseconds>(round * 3).count();
+
+    std::mt19937 rng(1234);
+    std::uniform_int_distribution<long> delay(0, std::max<long>(range, 1000));
+    int kills = 0;
+    for (int i = 0; i < 200; ++i) {
+        pid = ::fork();
+        if (pid == 0)
+            save_in_child(dir_.path(), real_disk(), 0);
+        std::this_thread::sleep_for(std::chrono::microseconds(delay(rng)));
+        ::kill(pid, SIGKILL);
+        Outcome outcome = wait_for(pid);
+        ASSERT_TRUE(outcome.killed) << "the child ended by itself: status " << outcome.status;
+        ++kills;
+        ASSERT_TRUE(check("after a random delay"));
+    }
+    EXPECT_EQ(kills, 200);
+
+    // A later start loads the journal and saves it again.
+    log::set_sink([](std::string_view) {});
+    MonthMap months = load_all_months_from_disk(dir_.path());
+    for (auto& [key, month] : months)
+        month->set_edited(true);
+    EXPECT_TRUE(save_months_to_disk(months, dir_.path()));
+    log::reset_sink();
+    EXPECT_TRUE(check("(none)"));
+}
+
+}  // namespace
+}  // namespace dayleaf
