@@ -1,6 +1,6 @@
 #include "gui/custom_combo_box_entry.h"
 
-#include <glib/gi18n.h>
+#include "util/i18n.h"
 
 namespace dayleaf {
 

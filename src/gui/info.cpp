@@ -1,6 +1,6 @@
 #include "gui/info.h"
 
-#include <glib/gi18n.h>
+#include "util/i18n.h"
 
 #include "gui/gtk_helpers.h"
 

@@ -1,0 +1,763 @@
+#include "gui/main_window.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "app/journal.h"
+#include "gui/custom_list_view.h"
+#include "gui/gtk_colors.h"
+#include "gui/info.h"
+#include "gui/main_calendar.h"
+#include "gui/new_entry_dialog.h"
+#include "gui/statusbar.h"
+#include "gui/toolbar_menu_button.h"
+#include "gui/tray_icon.h"
+#include "journal/day.h"
+#include "journal/month.h"
+#include "util/config.h"
+#include "util/desktop.h"
+#include "util/filesystem.h"
+#include "util/i18n.h"
+#include "util/log.h"
+
+namespace dayleaf {
+
+namespace {
+
+// The window's own look on top of the user's theme: room around the toolbar,
+// a large heading with the shown date, quiet pane titles.
+constexpr const char* kStyle = R"css(
+.dayleaf-toolbar {
+    padding: 4px 4px 4px 0;
+    border-bottom: 1px solid alpha(currentColor, 0.12);
+}
+.dayleaf-toolbar toolbar {
+    background: transparent;
+    border: none;
+    padding: 0;
+}
+.dayleaf-day-heading {
+    font-size: 15pt;
+    font-weight: bold;
+    padding: 12px 18px 6px 18px;
+}
+.dayleaf-pane-title {
+    font-weight: bold;
+    opacity: 0.8;
+}
+.dayleaf-sidebar calendar {
+    padding: 2px;
+}
+)css";
+
+bool handle_clicked(MainWindow* w, const char* handler) {
+    if (!std::strcmp(handler, "on_back_one_day_button_clicked")) {
+        w->on_back_one_day_button_clicked();
+    } else if (!std::strcmp(handler, "on_today_button_clicked")) {
+        w->on_today_button_clicked();
+    } else if (!std::strcmp(handler, "on_forward_one_day_button_clicked")) {
+        w->on_forward_one_day_button_clicked();
+    } else if (!std::strcmp(handler, "on_preview_button_clicked")) {
+        w->on_preview_button_clicked();
+    } else if (!std::strcmp(handler, "on_edit_button_clicked")) {
+        w->on_edit_button_clicked();
+    } else if (!std::strcmp(handler, "on_add_new_entry_button_clicked")) {
+        w->on_add_new_entry_button_clicked();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+std::string buffer_text(GtkTextBuffer* buffer) {
+    GtkTextIter start, end;
+    gtk_text_buffer_get_bounds(buffer, &start, &end);
+    return to_string(GCharPtr(gtk_text_buffer_get_text(buffer, &start, &end, TRUE)));
+}
+
+}  // namespace
+
+MainWindow::MainWindow(Journal& journal_) : journal(journal_) {
+    Config& config = journal.config();
+
+    // 1. The widget tree; the source view type must be known before loading.
+    g_type_ensure(GTK_SOURCE_TYPE_VIEW);
+    builder = gtk_builder_new();
+    gtk_builder_set_translation_domain(builder, TEXT_DOMAIN);
+    std::string ui_file = path_join(journal.dirs().files_dir, "main_window.glade");
+    GError* error = nullptr;
+    if (!gtk_builder_add_from_file(builder, ui_file.c_str(), &error)) {
+        std::string message = error ? error->message : "unknown error";
+        g_clear_error(&error);
+        g_object_unref(builder);
+        throw std::runtime_error("Cannot load " + ui_file + ": " + message);
+    }
+
+    // 2. The window itself.
+    main_frame = get_object<GtkWindow>("main_frame");
+    if (GApplication* app = g_application_get_default(); app && GTK_IS_APPLICATION(app)) {
+        gtk_window_set_application(main_frame, GTK_APPLICATION(app));
+    }
+    gtk_window_set_title(main_frame, "Dayleaf");
+    std::string icon = path_join(journal.dirs().frame_icon_dir, "dayleaf-128.png");
+    gtk_window_set_icon_from_file(main_frame, icon.c_str(), nullptr);
+    is_fullscreen = false;
+    uimanager = gtk_ui_manager_new();
+    add_style();
+
+    // 3. Menus; the menu bar goes to the top of the window.
+    insert_menu = std::make_unique<InsertMenu>(*this);
+    format_menu = std::make_unique<FormatMenu>(*this);
+    menubar_manager = std::make_unique<MainMenuBar>(*this);
+    if (GtkWidget* menubar = menubar_manager->get_menu_bar()) {
+        GtkBox* vbox3 = get_object<GtkBox>("vbox3");
+        gtk_box_pack_start(vbox3, menubar, FALSE, FALSE, 0);
+        gtk_box_reorder_child(vbox3, menubar, 0);
+        gtk_widget_show_all(menubar);
+    }
+    undo_action = gtk_ui_manager_get_action(uimanager, "/MainMenuBar/Edit/Undo");
+    redo_action = gtk_ui_manager_get_action(uimanager, "/MainMenuBar/Edit/Redo");
+
+    // 4.
+    calendar = std::make_unique<MainCalendar>(journal, get_object<GtkCalendar>("calendar"));
+
+    // 5. The day editor.
+    day_text_field = std::make_unique<DayEditor>(get_object<GtkSourceView>("day_text_view"));
+    day_text_field->connect_can_undo_redo_changed([this] { update_undo_redo_buttons(); });
+    update_undo_redo_buttons();
+    gtk_widget_grab_focus(GTK_WIDGET(day_text_field->day_text_view()));
+
+    // 6. Spell checking, wished for and available.
+    bool can_spell_check = day_text_field->can_spell_check();
+    bool spell_check_wish = config.read("spellcheck").as_int() != 0;
+    GList* groups = gtk_ui_manager_get_action_groups(uimanager);
+    for (GList* l = groups; l; l = l->next) {
+        GtkActionGroup* group = GTK_ACTION_GROUP(l->data);
+        if (std::strcmp(gtk_action_group_get_name(group), "MainMenuActionGroup") != 0) {
+            continue;
+        }
+        if (GtkAction* action = gtk_action_group_get_action(group, "CheckSpelling")) {
+            gtk_action_set_sensitive(action, can_spell_check);
+            gtk_toggle_action_set_active(GTK_TOGGLE_ACTION(action),
+                                         spell_check_wish && can_spell_check);
+        }
+    }
+    day_text_field->enable_spell_check(spell_check_wish);
+
+    // 7.
+    statusbar = std::make_unique<Statusbar>(get_object<GtkStatusbar>("statusbar"));
+    new_entry_dialog = std::make_unique<NewEntryDialog>(*this);
+    categories_tree_view =
+        std::make_unique<CategoriesTreeView>(get_object<GtkTreeView>("categories_tree_view"), *this);
+    new_entry_dialog->categories_tree_view = categories_tree_view.get();
+
+    // 8.
+    back_one_day_button = get_object<GtkButton>("back_one_day_button");
+    today_button = get_object<GtkButton>("today_button");
+    forward_one_day_button = get_object<GtkButton>("forward_one_day_button");
+    edit_pane = get_object<GtkPaned>("edit_pane");
+    text_vbox = get_object<GtkBox>("text_vbox");
+    main_pane_ = get_object<GtkPaned>("main_pane");
+    text_scrolledwindow_ = get_object<GtkWidget>("text_scrolledwindow");
+    edit_button_ = get_object<GtkWidget>("edit_button");
+    preview_button_ = get_object<GtkWidget>("preview_button");
+    day_heading_label_ = get_object<GtkLabel>("day_heading_label");
+
+    // 9. The preview: the web view inside the window, else the null object
+    // and previews in the user's browser.
+    if (!html_editor) {
+        gtk_button_set_label(GTK_BUTTON(preview_button_), _("Preview in Browser"));
+    }
+
+    // 10.
+    if (html_editor && html_editor->widget()) {
+        gtk_widget_hide(html_editor->widget());
+    }
+    preview_mode_ = false;
+    gtk_container_child_set(GTK_CONTAINER(edit_pane), GTK_WIDGET(text_vbox), "shrink", FALSE,
+                            nullptr);
+
+    // 11. The message bar right below the date heading.
+    infobar = std::make_unique<Info>();
+    gtk_box_pack_start(text_vbox, infobar->widget(), FALSE, FALSE, 0);
+    gtk_box_reorder_child(text_vbox, infobar->widget(), 1);
+
+    // 12.
+    load_values_from_config();
+    gtk_widget_show(GTK_WIDGET(main_frame));
+
+    // 14.
+    setup_clouds();
+    setup_search();
+
+    // 15.
+    connect_handlers();
+
+    // 16.
+    set_shortcuts();
+    setup_stats_dialog();
+
+    // 17.
+    template_manager = std::make_unique<TemplateManager>(*this);
+    template_manager->make_empty_template_files();
+    setup_template_menu();
+
+    // 18.
+    set_tooltips();
+    setup_tray_icon();
+
+    // 19.
+    gtk_widget_set_visible(get_object<GtkWidget>("annotations_pane"),
+                           config.read("showTagsPane").as_int() != 0);
+}
+
+MainWindow::~MainWindow() {
+    if (focus_idle_) {
+        g_source_remove(focus_idle_);
+    }
+    // Components first: they hold widgets of the tree and handlers on them.
+    tray_icon.reset();
+    template_button.reset();
+    template_manager.reset();
+    search_box.reset();
+    cloud.reset();
+    overall_list.reset();
+    day_list.reset();
+    infobar.reset();
+    html_editor.reset();
+    new_entry_dialog.reset();
+    categories_tree_view.reset();
+    statusbar.reset();
+    day_text_field.reset();
+    calendar.reset();
+    menubar_manager.reset();
+    format_menu.reset();
+    insert_menu.reset();
+
+    // The window and the dialogs of the description are toplevels, which the
+    // builder does not own.
+    GSList* objects = gtk_builder_get_objects(builder);
+    for (GSList* l = objects; l; l = l->next) {
+        if (GTK_IS_WINDOW(l->data) && gtk_widget_is_toplevel(GTK_WIDGET(l->data))) {
+            gtk_widget_destroy(GTK_WIDGET(l->data));
+        }
+    }
+    g_slist_free(objects);
+    g_object_unref(builder);
+    g_object_unref(uimanager);
+}
+
+void MainWindow::add_style() {
+    GRef<GtkCssProvider> provider(gtk_css_provider_new());
+    gtk_css_provider_load_from_data(provider.get(), kStyle, -1, nullptr);
+    gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(GTK_WIDGET(main_frame)),
+                                              GTK_STYLE_PROVIDER(provider.get()),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+void MainWindow::connect_handlers() {
+    gtk_builder_connect_signals_full(
+        builder,
+        [](GtkBuilder*, GObject* object, const gchar* signal_name, const gchar* handler_name,
+           GObject*, GConnectFlags, gpointer self) {
+            auto* w = static_cast<MainWindow*>(self);
+            std::string handler = handler_name;
+            if (!std::strcmp(signal_name, "clicked")) {
+                connect<void(GtkButton*)>(object, signal_name, [w, handler](GtkButton*) {
+                    handle_clicked(w, handler.c_str());
+                });
+            } else if (handler == "on_main_frame_configure_event") {
+                connect<gboolean(GtkWidget*, GdkEventConfigure*)>(
+                    object, signal_name, [w](GtkWidget*, GdkEventConfigure* event) -> gboolean {
+                        return w->on_main_frame_configure_event(event);
+                    });
+            } else if (handler == "on_main_frame_window_state_event") {
+                connect<gboolean(GtkWidget*, GdkEventWindowState*)>(
+                    object, signal_name, [w](GtkWidget*, GdkEventWindowState* event) -> gboolean {
+                        return w->on_main_frame_window_state_event(event);
+                    });
+            } else if (handler == "on_main_frame_delete_event") {
+                connect<gboolean(GtkWidget*, GdkEvent*)>(
+                    object, signal_name,
+                    [w](GtkWidget*, GdkEvent*) -> gboolean { return w->on_main_frame_delete_event(); });
+            } else {
+                log::warning("Unknown handler in the window description: " + handler);
+            }
+        },
+        this);
+}
+
+// --- showing days and reading them back ---
+
+void MainWindow::set_date(Month& month, const Date& date, Day& new_day) {
+    day = &new_day;
+    categories_tree_view->clear();
+    calendar->set_date(date);
+    calendar->set_month(month);
+    day_text_field->show_day(new_day);
+
+    GDateTime* when = g_date_time_new_local(date.year, date.month, date.day, 0, 0, 0);
+    if (when) {
+        // Translators: the heading above the day's text; GLib date format.
+        GCharPtr heading(g_date_time_format(when, _("%A, %-e %B %Y")));
+        gtk_label_set_text(day_heading_label_, heading ? heading.get() : date.iso().c_str());
+        g_date_time_unref(when);
+    } else {
+        gtk_label_set_text(day_heading_label_, date.iso().c_str());
+    }
+
+    if (journal.config().read("autoSwitchMode").as_int() != 0 && internal_preview()) {
+        bool has_text = new_day.has_text();
+        if (has_text && !preview_mode_) {
+            change_mode(true);
+        } else if (!has_text && preview_mode_) {
+            change_mode(false);
+        }
+    }
+    if (preview_mode_ && html_editor) {
+        html_editor->show_day(new_day);
+    }
+    categories_tree_view->set_day_content(new_day);
+}
+
+std::string MainWindow::get_day_text() {
+    // Always the day's own buffer: while a template is on screen, the day's
+    // text still lives there, and the template's must never become the day's.
+    GtkSourceBuffer* buffer = day_text_field->day_buffer();
+    return buffer ? buffer_text(GTK_TEXT_BUFFER(buffer)) : day_text_field->get_text();
+}
+
+void MainWindow::set_day_text(const std::string& text) { day_text_field->set_text(text); }
+
+void MainWindow::highlight_text(const std::string& text) {
+    if (html_editor) {
+        html_editor->highlight(text);
+    }
+    day_text_field->highlight(text);
+}
+
+void MainWindow::show_message(const std::string& title, const std::string& message,
+                              MessageType type) {
+    if (type == MessageType::kError) {
+        infobar->show_message(title, message, type);
+    } else {
+        statusbar->show_message(title, message, type);
+    }
+}
+
+void MainWindow::set_title(const std::string& title) {
+    gtk_window_set_title(main_frame, title.c_str());
+}
+
+DayContent MainWindow::get_day_content() { return categories_tree_view->get_day_content(); }
+
+void MainWindow::set_categories(const std::vector<std::string>& categories) {
+    categories_tree_view->categories = categories;
+}
+
+void MainWindow::set_day_edited(int day_number, bool edited) {
+    calendar->set_day_edited(day_number, edited);
+}
+
+void MainWindow::update_cloud(bool force_update) {
+    if (cloud) {
+        cloud->update(force_update);
+    }
+}
+
+void MainWindow::clear_search_entries() { search_box->clear(); }
+
+void MainWindow::set_search_entries(const std::vector<std::string>& entries) {
+    search_box->set_entries(entries);
+}
+
+void MainWindow::add_search_entry(const std::string& entry) { search_box->add_entry(entry); }
+
+void MainWindow::update_search_results() { search_box->update_search_results(); }
+
+void MainWindow::clear_buffers() { day_text_field->clear_buffers(); }
+
+std::pair<std::string, std::string> MainWindow::get_text_view_colors() {
+    return get_gtk_colors(GTK_WIDGET(day_text_field->day_text_view()));
+}
+
+void MainWindow::show_day_in_preview(Day& shown_day) {
+    if (html_editor) {
+        html_editor->show_day(shown_day);
+    }
+}
+
+// --- fonts, modes, undo ---
+
+void MainWindow::set_font(const std::string& font_name) {
+    day_text_field->set_font(font_name);
+    PangoFontDescription* font = pango_font_description_from_string(font_name.c_str());
+    double points = double(pango_font_description_get_size(font)) / PANGO_SCALE;
+    pango_font_description_free(font);
+    if (html_editor) {
+        html_editor->set_font_size(points);
+    }
+}
+
+void MainWindow::set_auto_indent() {
+    bool on = journal.config().read("autoIndent").as_int() == 1;
+    gtk_source_view_set_auto_indent(day_text_field->day_text_view(), on);
+}
+
+void MainWindow::set_menu_item_sensitive(const char* path, bool sensitive) {
+    if (GtkWidget* item = gtk_ui_manager_get_widget(uimanager, path)) {
+        gtk_widget_set_sensitive(item, sensitive);
+    }
+}
+
+void MainWindow::change_mode(bool preview) {
+    GtkWidget* preview_widget = html_editor ? html_editor->widget() : nullptr;
+    if (preview) {
+        gtk_widget_hide(text_scrolledwindow_);
+        if (preview_widget) {
+            gtk_widget_show(preview_widget);
+        }
+        gtk_widget_show(edit_button_);
+        gtk_widget_hide(preview_button_);
+        disable_undo_redo_buttons();
+    } else {
+        gtk_widget_show(text_scrolledwindow_);
+        if (preview_widget) {
+            gtk_widget_hide(preview_widget);
+        }
+        gtk_widget_show(preview_button_);
+        gtk_widget_hide(edit_button_);
+        update_undo_redo_buttons();
+    }
+    bool edit = !preview;
+    template_manager->set_template_menu_sensitive(edit);
+    for (GtkActionGroup* group : {insert_actiongroup, format_actiongroup}) {
+        if (group) {
+            gtk_action_group_set_sensitive(group, edit);
+        }
+    }
+    for (ToolbarMenuButton* button : {insert_button, format_button}) {
+        if (button) {
+            gtk_widget_set_sensitive(GTK_WIDGET(button->widget()), edit);
+        }
+    }
+    // Copy stays: it copies the preview's selection.
+    set_menu_item_sensitive("/MainMenuBar/Edit/Cut", edit);
+    set_menu_item_sensitive("/MainMenuBar/Edit/Paste", edit);
+    preview_mode_ = preview;
+}
+
+void MainWindow::update_undo_redo_buttons() {
+    GtkSourceBuffer* buffer = day_text_field->day_text_buffer();
+    if (undo_action) {
+        gtk_action_set_sensitive(undo_action, buffer && gtk_source_buffer_can_undo(buffer));
+    }
+    if (redo_action) {
+        gtk_action_set_sensitive(redo_action, buffer && gtk_source_buffer_can_redo(buffer));
+    }
+}
+
+void MainWindow::disable_undo_redo_buttons() {
+    for (GtkAction* action : {undo_action, redo_action}) {
+        if (action) {
+            gtk_action_set_sensitive(action, FALSE);
+        }
+    }
+}
+
+// --- handlers ---
+
+void MainWindow::on_back_one_day_button_clicked() { journal.go_to_prev_day(); }
+
+void MainWindow::on_today_button_clicked() { journal.change_date(Date::today()); }
+
+void MainWindow::on_forward_one_day_button_clicked() { journal.go_to_next_day(); }
+
+void MainWindow::on_edit_button_clicked() {
+    change_mode(false);
+    if (!focus_idle_) {
+        focus_idle_ = g_idle_add(
+            [](gpointer self) -> gboolean {
+                auto* w = static_cast<MainWindow*>(self);
+                w->focus_idle_ = 0;
+                gtk_widget_grab_focus(GTK_WIDGET(w->day_text_field->day_text_view()));
+                return G_SOURCE_REMOVE;
+            },
+            this);
+    }
+}
+
+void MainWindow::on_preview_button_clicked() {
+    journal.save_old_day();
+    if (internal_preview()) {
+        html_editor->show_day(journal.day());
+        change_mode(true);
+        return;
+    }
+    show_message("", _("The preview in the browser is not available yet."), MessageType::kInfo);
+}
+
+void MainWindow::on_add_new_entry_button_clicked() {
+    categories_tree_view->_on_add_entry_clicked();
+}
+
+// --- shortcuts, tooltips, left column, dialogs ---
+
+void MainWindow::set_shortcuts() {
+    accel_group = get_object<GtkAccelGroup>("accelgroup1");
+    gtk_window_add_accel_group(main_frame, accel_group);
+    connect<gboolean(GtkWidget*, GdkEventKey*)>(
+        main_frame, "key-press-event",
+        [this](GtkWidget*, GdkEventKey* event) -> gboolean { return on_key_press_event(event); });
+    const std::pair<GtkButton*, const char*> accelerators[] = {
+        {back_one_day_button, "<Ctrl>Page_Up"},
+        {today_button, "<Alt>Home"},
+        {forward_one_day_button, "<Ctrl>Page_Down"},
+    };
+    for (const auto& [button, accelerator] : accelerators) {
+        guint key = 0;
+        GdkModifierType mods = GdkModifierType(0);
+        gtk_accelerator_parse(accelerator, &key, &mods);
+        gtk_widget_add_accelerator(GTK_WIDGET(button), "clicked", accel_group, key, mods,
+                                   GTK_ACCEL_VISIBLE);
+    }
+}
+
+bool MainWindow::on_key_press_event(GdkEventKey* event) {
+    if (is_fullscreen && event->keyval == GDK_KEY_Escape) {
+        toggle_fullscreen();
+        return true;
+    }
+    return false;
+}
+
+void MainWindow::set_tooltips() {
+    for (GList* g = gtk_ui_manager_get_action_groups(uimanager); g; g = g->next) {
+        GList* actions = gtk_action_group_list_actions(GTK_ACTION_GROUP(g->data));
+        for (GList* a = actions; a; a = a->next) {
+            GtkAction* action = GTK_ACTION(a->data);
+            const gchar* tooltip = gtk_action_get_tooltip(action);
+            if (!tooltip || !*tooltip) {
+                continue;
+            }
+            for (GSList* p = gtk_action_get_proxies(action); p; p = p->next) {
+                gtk_widget_set_tooltip_markup(GTK_WIDGET(p->data), tooltip);
+            }
+        }
+        g_list_free(actions);
+    }
+}
+
+void MainWindow::setup_clouds() {
+    // The word cloud is the null object until it is built.
+    cloud.reset();
+}
+
+void MainWindow::setup_search() { search_box = std::make_unique<SearchComboBox>(); }
+
+void MainWindow::setup_stats_dialog() {
+    stats_dialog = get_object<GtkDialog>("stats_dialog");
+    gtk_window_set_transient_for(GTK_WINDOW(stats_dialog), main_frame);
+    const std::vector<std::pair<std::string, GType>> columns = {{"1", G_TYPE_STRING},
+                                                                {"2", G_TYPE_STRING}};
+    overall_list = std::make_unique<CustomListView>(columns);
+    day_list = std::make_unique<CustomListView>(columns);
+    const std::pair<CustomListView*, const char*> places[] = {
+        {overall_list.get(), "overall_box"},
+        {day_list.get(), "day_stats_box"},
+    };
+    for (const auto& [list, box] : places) {
+        gtk_tree_view_set_headers_visible(list->widget(), FALSE);
+        gtk_box_pack_start(get_object<GtkBox>(box), GTK_WIDGET(list->widget()), TRUE, TRUE, 0);
+    }
+}
+
+void MainWindow::setup_template_menu() {
+    template_button =
+        std::make_unique<ToolbarMenuButton>("edit-paste", template_manager->get_menu(), _("Template"));
+    template_button->set_tooltip(
+        _("Insert this weekday's template. Click the arrow on the right for more options"));
+    // The menu lists the template files, which may change between clicks.
+    template_button->set_menu_provider([this] { return template_manager->get_menu(); });
+    gtk_toolbar_insert(get_object<GtkToolbar>("edit_toolbar"), template_button->widget(), 2);
+}
+
+void MainWindow::setup_tray_icon() {
+    if (!tray_available()) {
+        return;
+    }
+    TrayIcon::Callbacks callbacks;
+    callbacks.activate = [this] {
+        if (gtk_widget_get_visible(GTK_WIDGET(main_frame))) {
+            hide();
+        } else {
+            show();
+        }
+    };
+    callbacks.show = [this] { show(); };
+    callbacks.quit = [this] { on_quit_activate(); };
+    tray_icon = std::make_unique<TrayIcon>(
+        uimanager, path_join(journal.dirs().frame_icon_dir, "dayleaf-32.png"), callbacks);
+    tray_icon->set_visible(journal.config().read("closeToTray").as_int() == 1);
+}
+
+// --- geometry ---
+
+std::pair<int, int> MainWindow::screen_size() const {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
+    if (!monitor) {
+        return {1024, 768};
+    }
+    GdkRectangle geometry;
+    gdk_monitor_get_geometry(monitor, &geometry);
+    return {geometry.width, geometry.height};
+}
+
+void MainWindow::load_values_from_config() {
+    Config& config = journal.config();
+    auto [screen_width, screen_height] = screen_size();
+
+    int width = int(std::min<long long>(config.read("mainFrameWidth").as_int(), screen_width));
+    int height = int(std::min<long long>(config.read("mainFrameHeight").as_int(), screen_height));
+    gtk_window_resize(main_frame, width, height);
+
+    if (config.read("mainFrameMaximized").as_int() != 0) {
+        gtk_window_maximize(main_frame);
+    } else if (!is_wayland_session()) {
+        ConfigValue x = config.read("mainFrameX");
+        ConfigValue y = config.read("mainFrameY");
+        if (x.is_int() && y.is_int() && x.as_int() >= 0 && x.as_int() <= screen_width &&
+            y.as_int() >= 0 && y.as_int() <= screen_height) {
+            gtk_window_move(main_frame, int(x.as_int()), int(y.as_int()));
+        } else {
+            int current_width = 0, current_height = 0;
+            gtk_window_get_size(main_frame, &current_width, &current_height);
+            gtk_window_move(main_frame, (screen_width - current_width) / 2,
+                            (screen_height - current_height) / 2);
+        }
+    }
+
+    gtk_paned_set_position(main_pane_, int(config.read("leftDividerPosition").as_int()));
+    if (!config.get("rightDividerPosition").is_int()) {
+        // The tag pane starts collapsed at the right edge.
+        config.set("rightDividerPosition", width);
+    }
+    gtk_paned_set_position(edit_pane, int(config.read("rightDividerPosition").as_int()));
+
+    set_font(config.read("mainFont", DayEditor::default_font()).as_string());
+    set_auto_indent();
+}
+
+void MainWindow::add_values_to_config() {
+    Config& config = journal.config();
+    config.set("leftDividerPosition", gtk_paned_get_position(main_pane_));
+    config.set("rightDividerPosition", gtk_paned_get_position(edit_pane));
+    if (!is_wayland_session()) {
+        int x = 0, y = 0;
+        gtk_window_get_position(main_frame, &x, &y);
+        config.set("mainFrameX", x);
+        config.set("mainFrameY", y);
+    }
+}
+
+bool MainWindow::on_main_frame_configure_event(GdkEventConfigure*) {
+    int width = 0, height = 0;
+    gtk_window_get_size(main_frame, &width, &height);
+    journal.config().set("mainFrameWidth", width);
+    journal.config().set("mainFrameHeight", height);
+    return false;
+}
+
+bool MainWindow::on_main_frame_window_state_event(GdkEventWindowState* event) {
+    if (event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) {
+        bool maximized = event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED;
+        journal.config().set("mainFrameMaximized", maximized ? 1 : 0);
+    }
+    return false;
+}
+
+// --- closing, hiding, full screen ---
+
+bool MainWindow::on_main_frame_delete_event() {
+    log::debug("Main frame destroyed");
+    if (journal.config().read("closeToTray").as_int() != 0 && tray_icon) {
+        hide();
+    } else {
+        if (html_editor) {
+            html_editor->shutdown();
+        }
+        journal.exit();
+    }
+    // Journal quits the application; the toolkit never destroys the window.
+    return true;
+}
+
+void MainWindow::on_quit_activate() { journal.exit(); }
+
+void MainWindow::hide() {
+    add_values_to_config();
+    journal.save_to_disk();
+    gtk_widget_hide(GTK_WIDGET(main_frame));
+}
+
+void MainWindow::show() {
+    gtk_widget_show(GTK_WIDGET(main_frame));
+    load_values_from_config();
+}
+
+void MainWindow::toggle_fullscreen() {
+    if (is_fullscreen) {
+        gtk_window_unfullscreen(main_frame);
+    } else {
+        gtk_window_fullscreen(main_frame);
+    }
+    is_fullscreen = !is_fullscreen;
+}
+
+// --- journal dialogs ---
+
+std::optional<std::string> MainWindow::get_new_journal_dir(const std::string& title,
+                                                           const std::string& message) {
+    auto* chooser = get_object<GtkFileChooserDialog>("dir_chooser");
+    gtk_window_set_transient_for(GTK_WINDOW(chooser), main_frame);
+    gtk_window_set_title(GTK_WINDOW(chooser), title.c_str());
+    GCharPtr escaped(g_markup_escape_text(message.c_str(), -1));
+    gtk_label_set_markup(get_object<GtkLabel>("dir_chooser_label"),
+                         ("<b>" + to_string(escaped) + "</b>").c_str());
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser),
+                                        dirname(journal.dirs().data_dir).c_str());
+
+    int response = gtk_dialog_run(GTK_DIALOG(chooser));
+    gtk_widget_hide(GTK_WIDGET(chooser));
+    if (response != GTK_RESPONSE_OK) {
+        return std::nullopt;
+    }
+    GCharPtr folder(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser)));
+    if (!folder) {
+        journal.show_message(_("No directory selected."), "", true);
+        return std::nullopt;
+    }
+    return to_string(folder);
+}
+
+void MainWindow::show_save_error_dialog(bool exit_imminent) {
+    auto* dialog = get_object<GtkDialog>("save_error_dialog");
+    gtk_window_set_transient_for(GTK_WINDOW(dialog), main_frame);
+    gtk_widget_set_visible(get_object<GtkWidget>("exit_without_save_button"), exit_imminent);
+
+    int response = gtk_dialog_run(dialog);
+    gtk_widget_hide(GTK_WIDGET(dialog));
+    if (response == GTK_RESPONSE_OK) {
+        journal.set_allowed_to_exit(false);
+        menubar_manager->on_save_as_menu_item_activate(nullptr);
+    } else if (exit_imminent && (response == GTK_RESPONSE_CANCEL ||
+                                 response == GTK_RESPONSE_DELETE_EVENT)) {
+        // Closing the dialog (its close button, Escape) is no decision to
+        // throw the unsaved entries away: only the explicit button does that.
+        journal.set_allowed_to_exit(false);
+    }
+}
+
+}  // namespace dayleaf

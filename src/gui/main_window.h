@@ -1,0 +1,170 @@
+// MainWindow: the program's one top-level window and the hub of the user
+// interface. It loads the widget tree from main_window.glade, creates every
+// component, keeps the edit/preview mode, restores and stores the window
+// geometry, and implements JournalWindow, through which Journal shows days,
+// reads the edited text back and reports messages.
+//
+// The window owns widgets and components only, never journal data. It lives
+// from the first activation to the end of the program; the Journal it is
+// built on must outlive it. Components reach each other through the public
+// members below, named as the rest of the program knows them.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <gtksourceview/gtksource.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/journal_window.h"
+#include "gui/gtk_helpers.h"
+#include "gui/stand_ins.h"
+
+namespace dayleaf {
+
+class Journal;
+class Day;
+class Month;
+class MainCalendar;
+class Statusbar;
+class Info;
+class NewEntryDialog;
+class ToolbarMenuButton;
+class TrayIcon;
+class CustomListView;
+
+class MainWindow : public JournalWindow {
+public:
+    explicit MainWindow(Journal& journal);
+    ~MainWindow() override;
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    // --- JournalWindow ---
+    void set_date(Month& month, const Date& date, Day& day) override;
+    std::string get_day_text() override;
+    void set_day_text(const std::string& text) override;
+    void show_message(const std::string& title, const std::string& message,
+                      MessageType type) override;
+    void show_save_error_dialog(bool exit_imminent) override;
+    void set_title(const std::string& title) override;
+    void add_values_to_config() override;
+    DayContent get_day_content() override;
+    void set_categories(const std::vector<std::string>& categories) override;
+    void set_day_edited(int day_number, bool edited) override;
+    void update_cloud(bool force_update) override;
+    void clear_search_entries() override;
+    void set_search_entries(const std::vector<std::string>& entries) override;
+    void add_search_entry(const std::string& entry) override;
+    void update_search_results() override;
+    void clear_buffers() override;
+    std::pair<std::string, std::string> get_text_view_colors() override;
+    bool preview_mode() const override { return preview_mode_; }
+    bool internal_preview() const override { return html_editor && html_editor->internal; }
+    void show_day_in_preview(Day& day) override;
+
+    // --- operations for other components ---
+    void highlight_text(const std::string& text);
+    // A Pango font description ("Serif 12").
+    void set_font(const std::string& font_name);
+    // Automatic indentation exactly when config autoIndent is 1.
+    void set_auto_indent();
+    void change_mode(bool preview);
+    void update_undo_redo_buttons();
+    void disable_undo_redo_buttons();
+    // Runs the journal directory chooser; the chosen path, or nothing.
+    std::optional<std::string> get_new_journal_dir(const std::string& title,
+                                                   const std::string& message);
+    void load_values_from_config();
+    void toggle_fullscreen();
+    // Shown again from the tray icon / hidden into it.
+    void show();
+    void hide();
+    void on_quit_activate();
+
+    // --- handlers of the window description ---
+    void on_back_one_day_button_clicked();
+    void on_today_button_clicked();
+    void on_forward_one_day_button_clicked();
+    void on_preview_button_clicked();
+    void on_edit_button_clicked();
+    void on_add_new_entry_button_clicked();
+    bool on_main_frame_configure_event(GdkEventConfigure* event);
+    bool on_main_frame_window_state_event(GdkEventWindowState* event);
+    bool on_main_frame_delete_event();
+    bool on_key_press_event(GdkEventKey* event);
+
+    // --- members ---
+    Journal& journal;
+    GtkBuilder* builder = nullptr;
+    GtkWindow* main_frame = nullptr;
+    GtkUIManager* uimanager = nullptr;
+    std::unique_ptr<InsertMenu> insert_menu;
+    std::unique_ptr<FormatMenu> format_menu;
+    std::unique_ptr<MainMenuBar> menubar_manager;
+    GtkActionGroup* insert_actiongroup = nullptr;
+    GtkActionGroup* format_actiongroup = nullptr;
+    ToolbarMenuButton* insert_button = nullptr;
+    ToolbarMenuButton* format_button = nullptr;
+    std::unique_ptr<ToolbarMenuButton> template_button;
+    GtkAction* undo_action = nullptr;
+    GtkAction* redo_action = nullptr;
+    std::unique_ptr<MainCalendar> calendar;
+    std::unique_ptr<DayEditor> day_text_field;
+    std::unique_ptr<Statusbar> statusbar;
+    std::unique_ptr<Info> infobar;
+    std::unique_ptr<NewEntryDialog> new_entry_dialog;
+    std::unique_ptr<CategoriesTreeView> categories_tree_view;
+    GtkButton* back_one_day_button = nullptr;
+    GtkButton* today_button = nullptr;
+    GtkButton* forward_one_day_button = nullptr;
+    GtkPaned* edit_pane = nullptr;
+    GtkBox* text_vbox = nullptr;
+    // Absent: the null object (no web view, or useInternalPreview 0).
+    std::unique_ptr<Preview> html_editor;
+    bool is_fullscreen = false;
+    Day* day = nullptr;
+    // Absent: the null object.
+    std::unique_ptr<Cloud> cloud;
+    std::unique_ptr<SearchComboBox> search_box;
+    std::unique_ptr<TemplateManager> template_manager;
+    std::unique_ptr<TrayIcon> tray_icon;
+    GtkDialog* stats_dialog = nullptr;
+    // The statistics dialog's two lists: the whole journal and the shown day.
+    std::unique_ptr<CustomListView> overall_list;
+    std::unique_ptr<CustomListView> day_list;
+    GtkAccelGroup* accel_group = nullptr;
+
+    // Fetches an object of the window description by id.
+    template <typename T = GObject>
+    T* get_object(const char* id) const {
+        return reinterpret_cast<T*>(gtk_builder_get_object(builder, id));
+    }
+
+private:
+    void connect_handlers();
+    void set_shortcuts();
+    void set_tooltips();
+    void setup_clouds();
+    void setup_search();
+    void setup_stats_dialog();
+    void setup_template_menu();
+    void setup_tray_icon();
+    void add_style();
+    void set_menu_item_sensitive(const char* path, bool sensitive);
+    // The primary monitor's size, or 1024 x 768 without one.
+    std::pair<int, int> screen_size() const;
+
+    bool preview_mode_ = false;
+    GtkWidget* text_scrolledwindow_ = nullptr;
+    GtkWidget* edit_button_ = nullptr;
+    GtkWidget* preview_button_ = nullptr;
+    GtkPaned* main_pane_ = nullptr;
+    GtkLabel* day_heading_label_ = nullptr;
+    guint focus_idle_ = 0;
+};
+
+}  // namespace dayleaf
