@@ -16,7 +16,7 @@
 #include "journal/day.h"
 #include "journal/month.h"
 #include "util/config.h"
-#include "util/desktop.h"
+#include "util/platform.h"
 #include "util/filesystem.h"
 #include "util/i18n.h"
 #include "util/log.h"
@@ -38,9 +38,10 @@ constexpr const char* kStyle = R"css(
     padding: 0;
 }
 .dayleaf-day-heading {
+    background-color: @theme_base_color;
     font-size: 15pt;
     font-weight: bold;
-    padding: 12px 18px 6px 18px;
+    padding: 14px 16px 6px 16px;
 }
 .dayleaf-pane-title {
     font-weight: bold;

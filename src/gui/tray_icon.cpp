@@ -1,6 +1,6 @@
 #include "gui/tray_icon.h"
 
-#include "util/desktop.h"
+#include "util/platform.h"
 #include "util/i18n.h"
 
 namespace dayleaf {
