@@ -71,12 +71,6 @@ bool handle_clicked(MainWindow* w, const char* handler) {
     return true;
 }
 
-std::string buffer_text(GtkTextBuffer* buffer) {
-    GtkTextIter start, end;
-    gtk_text_buffer_get_bounds(buffer, &start, &end);
-    return to_string(GCharPtr(gtk_text_buffer_get_text(buffer, &start, &end, TRUE)));
-}
-
 }  // namespace
 
 MainWindow::MainWindow(Journal& journal_) : journal(journal_) {
@@ -124,7 +118,8 @@ MainWindow::MainWindow(Journal& journal_) : journal(journal_) {
     calendar = std::make_unique<MainCalendar>(journal, get_object<GtkCalendar>("calendar"));
 
     // 5. The day editor.
-    day_text_field = std::make_unique<DayEditor>(get_object<GtkSourceView>("day_text_view"));
+    day_text_field = std::make_unique<DayEditor>(get_object<GtkSourceView>("day_text_view"),
+                                                 journal.dirs().files_dir);
     day_text_field->connect_can_undo_redo_changed([this] { update_undo_redo_buttons(); });
     update_undo_redo_buttons();
     gtk_widget_grab_focus(GTK_WIDGET(day_text_field->day_text_view()));
@@ -296,7 +291,7 @@ void MainWindow::set_date(Month& month, const Date& date, Day& new_day) {
     categories_tree_view->clear();
     calendar->set_date(date);
     calendar->set_month(month);
-    day_text_field->show_day(new_day);
+    day_text_field->show_day(date, new_day.text());
 
     GDateTime* when = g_date_time_new_local(date.year, date.month, date.day, 0, 0, 0);
     if (when) {
@@ -325,8 +320,7 @@ void MainWindow::set_date(Month& month, const Date& date, Day& new_day) {
 std::string MainWindow::get_day_text() {
     // Always the day's own buffer: while a template is on screen, the day's
     // text still lives there, and the template's must never become the day's.
-    GtkSourceBuffer* buffer = day_text_field->day_buffer();
-    return buffer ? buffer_text(GTK_TEXT_BUFFER(buffer)) : day_text_field->get_text();
+    return day_text_field->get_day_buffer_text();
 }
 
 void MainWindow::set_day_text(const std::string& text) { day_text_field->set_text(text); }

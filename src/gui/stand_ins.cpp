@@ -12,7 +12,7 @@ namespace dayleaf {
 
 // --- DayEditor ---
 
-DayEditor::DayEditor(GtkSourceView* view)
+DayEditor::DayEditor(GtkSourceView* view, std::string)
     : view_(view), buffer_(gtk_source_buffer_new(nullptr)) {
     gtk_text_view_set_buffer(GTK_TEXT_VIEW(view_), GTK_TEXT_BUFFER(buffer_.get()));
     // Let the divider narrow the text area freely.
@@ -39,8 +39,8 @@ void DayEditor::emit_can_undo_redo_changed() {
     }
 }
 
-void DayEditor::show_day(Day& day) {
-    set_text(day.text());
+void DayEditor::show_day(const Date&, const std::string& text) {
+    set_text(text);
     gtk_widget_grab_focus(GTK_WIDGET(view_));
 }
 

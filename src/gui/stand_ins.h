@@ -16,6 +16,7 @@
 
 #include "gui/gtk_helpers.h"
 #include "journal/day_content.h"
+#include "util/date.h"
 
 namespace dayleaf {
 
@@ -26,7 +27,7 @@ class MainWindow;
 // The day editor: a plain source view showing the day's text in one buffer.
 class DayEditor {
 public:
-    explicit DayEditor(GtkSourceView* view);
+    DayEditor(GtkSourceView* view, std::string files_dir);
     DayEditor(const DayEditor&) = delete;
     DayEditor& operator=(const DayEditor&) = delete;
 
@@ -35,11 +36,12 @@ public:
     using Handler = std::function<void()>;
     unsigned connect_can_undo_redo_changed(Handler handler);
 
-    void show_day(Day& day);
+    void show_day(const Date& date, const std::string& text);
     void set_text(const std::string& text);
     std::string get_text() const;
-    // The buffer of the day last shown.
+    // The buffer of the day last shown, and its text.
     GtkSourceBuffer* day_buffer() const { return buffer_.get(); }
+    std::string get_day_buffer_text() const { return get_text(); }
     void highlight(const std::string&) {}
     void set_font(const std::string& font_name);
     static std::string default_font();
