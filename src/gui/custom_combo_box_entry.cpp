@@ -49,7 +49,9 @@ std::vector<std::string> CustomComboBoxEntry::get_entries() const {
     return result;
 }
 
-std::string CustomComboBoxEntry::get_active_text() const { return gtk_entry_get_text(entry_); }
+std::string CustomComboBoxEntry::get_active_text() const {
+    return gtk_entry_get_text(entry_);
+}
 
 void CustomComboBoxEntry::set_active_text(const std::string& text) {
     gtk_entry_set_text(entry_, text.c_str());

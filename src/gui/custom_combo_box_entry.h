@@ -14,7 +14,7 @@
 namespace dayleaf {
 
 class CustomComboBoxEntry {
-public:
+  public:
     explicit CustomComboBoxEntry(GtkComboBox* combo_box);
     virtual ~CustomComboBoxEntry() = default;
     CustomComboBoxEntry(const CustomComboBoxEntry&) = delete;
@@ -35,7 +35,7 @@ public:
     // Empties the history and the entry.
     void clear();
 
-private:
+  private:
     GtkComboBox* combo_box_;
     GtkEntry* entry_;
     GRef<GtkListStore> liststore_;

@@ -15,7 +15,7 @@
 namespace dayleaf {
 
 class CustomListView {
-public:
+  public:
     explicit CustomListView(const std::vector<std::pair<std::string, GType>>& columns);
     virtual ~CustomListView() = default;
     CustomListView(const CustomListView&) = delete;
@@ -27,7 +27,7 @@ public:
     void append(const std::vector<std::string>& texts);
     void clear() { gtk_list_store_clear(store_.get()); }
 
-private:
+  private:
     GRef<GtkWidget> view_;
     GRef<GtkListStore> store_;
 };

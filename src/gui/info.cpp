@@ -1,8 +1,7 @@
 #include "gui/info.h"
 
-#include "util/i18n.h"
-
 #include "gui/gtk_helpers.h"
+#include "util/i18n.h"
 
 namespace dayleaf {
 

@@ -22,7 +22,9 @@ MainCalendar::MainCalendar(Journal& journal, GtkCalendar* calendar)
                                                [this](GtkCalendar*) { on_day_selected(); }));
 }
 
-void MainCalendar::on_day_selected() { journal_.change_date(get_date()); }
+void MainCalendar::on_day_selected() {
+    journal_.change_date(get_date());
+}
 
 void MainCalendar::set_date(const Date& date) {
     if (get_date() == date) {

@@ -14,7 +14,7 @@ class Journal;
 class Month;
 
 class MainCalendar {
-public:
+  public:
     // Shows week numbers when config `weekNumbers` is set (read once, here).
     MainCalendar(Journal& journal, GtkCalendar* calendar);
     MainCalendar(const MainCalendar&) = delete;
@@ -30,7 +30,7 @@ public:
     // month lacks is ignored (logged at debug level).
     void set_day_edited(int day_number, bool edited);
 
-private:
+  private:
     void on_day_selected();
 
     Journal& journal_;

@@ -16,10 +16,10 @@
 #include "journal/day.h"
 #include "journal/month.h"
 #include "util/config.h"
-#include "util/platform.h"
 #include "util/filesystem.h"
 #include "util/i18n.h"
 #include "util/log.h"
+#include "util/platform.h"
 
 namespace dayleaf {
 
@@ -144,8 +144,8 @@ MainWindow::MainWindow(Journal& journal_) : journal(journal_) {
     // 7.
     statusbar = std::make_unique<Statusbar>(get_object<GtkStatusbar>("statusbar"));
     new_entry_dialog = std::make_unique<NewEntryDialog>(*this);
-    categories_tree_view =
-        std::make_unique<CategoriesTreeView>(get_object<GtkTreeView>("categories_tree_view"), *this);
+    categories_tree_view = std::make_unique<CategoriesTreeView>(
+        get_object<GtkTreeView>("categories_tree_view"), *this);
     new_entry_dialog->categories_tree_view = categories_tree_view.get();
 
     // 8.
@@ -274,9 +274,10 @@ void MainWindow::connect_handlers() {
                         return w->on_main_frame_window_state_event(event);
                     });
             } else if (handler == "on_main_frame_delete_event") {
-                connect<gboolean(GtkWidget*, GdkEvent*)>(
-                    object, signal_name,
-                    [w](GtkWidget*, GdkEvent*) -> gboolean { return w->on_main_frame_delete_event(); });
+                connect<gboolean(GtkWidget*, GdkEvent*)>(object, signal_name,
+                                                         [w](GtkWidget*, GdkEvent*) -> gboolean {
+                                                             return w->on_main_frame_delete_event();
+                                                         });
             } else {
                 log::warning("Unknown handler in the window description: " + handler);
             }
@@ -323,7 +324,9 @@ std::string MainWindow::get_day_text() {
     return day_text_field->get_day_buffer_text();
 }
 
-void MainWindow::set_day_text(const std::string& text) { day_text_field->set_text(text); }
+void MainWindow::set_day_text(const std::string& text) {
+    day_text_field->set_text(text);
+}
 
 void MainWindow::highlight_text(const std::string& text) {
     if (html_editor) {
@@ -345,7 +348,9 @@ void MainWindow::set_title(const std::string& title) {
     gtk_window_set_title(main_frame, title.c_str());
 }
 
-DayContent MainWindow::get_day_content() { return categories_tree_view->get_day_content(); }
+DayContent MainWindow::get_day_content() {
+    return categories_tree_view->get_day_content();
+}
 
 void MainWindow::set_categories(const std::vector<std::string>& categories) {
     categories_tree_view->categories = categories;
@@ -361,17 +366,25 @@ void MainWindow::update_cloud(bool force_update) {
     }
 }
 
-void MainWindow::clear_search_entries() { search_box->clear(); }
+void MainWindow::clear_search_entries() {
+    search_box->clear();
+}
 
 void MainWindow::set_search_entries(const std::vector<std::string>& entries) {
     search_box->set_entries(entries);
 }
 
-void MainWindow::add_search_entry(const std::string& entry) { search_box->add_entry(entry); }
+void MainWindow::add_search_entry(const std::string& entry) {
+    search_box->add_entry(entry);
+}
 
-void MainWindow::update_search_results() { search_box->update_search_results(); }
+void MainWindow::update_search_results() {
+    search_box->update_search_results();
+}
 
-void MainWindow::clear_buffers() { day_text_field->clear_buffers(); }
+void MainWindow::clear_buffers() {
+    day_text_field->clear_buffers();
+}
 
 std::pair<std::string, std::string> MainWindow::get_text_view_colors() {
     return get_gtk_colors(GTK_WIDGET(day_text_field->day_text_view()));
@@ -463,11 +476,17 @@ void MainWindow::disable_undo_redo_buttons() {
 
 // --- handlers ---
 
-void MainWindow::on_back_one_day_button_clicked() { journal.go_to_prev_day(); }
+void MainWindow::on_back_one_day_button_clicked() {
+    journal.go_to_prev_day();
+}
 
-void MainWindow::on_today_button_clicked() { journal.change_date(Date::today()); }
+void MainWindow::on_today_button_clicked() {
+    journal.change_date(Date::today());
+}
 
-void MainWindow::on_forward_one_day_button_clicked() { journal.go_to_next_day(); }
+void MainWindow::on_forward_one_day_button_clicked() {
+    journal.go_to_next_day();
+}
 
 void MainWindow::on_edit_button_clicked() {
     change_mode(false);
@@ -549,7 +568,9 @@ void MainWindow::setup_clouds() {
     cloud.reset();
 }
 
-void MainWindow::setup_search() { search_box = std::make_unique<SearchComboBox>(); }
+void MainWindow::setup_search() {
+    search_box = std::make_unique<SearchComboBox>();
+}
 
 void MainWindow::setup_stats_dialog() {
     stats_dialog = get_object<GtkDialog>("stats_dialog");
@@ -569,8 +590,8 @@ void MainWindow::setup_stats_dialog() {
 }
 
 void MainWindow::setup_template_menu() {
-    template_button =
-        std::make_unique<ToolbarMenuButton>("edit-paste", template_manager->get_menu(), _("Template"));
+    template_button = std::make_unique<ToolbarMenuButton>(
+        "edit-paste", template_manager->get_menu(), _("Template"));
     template_button->set_tooltip(
         _("Insert this weekday's template. Click the arrow on the right for more options"));
     // The menu lists the template files, which may change between clicks.
@@ -689,7 +710,9 @@ bool MainWindow::on_main_frame_delete_event() {
     return true;
 }
 
-void MainWindow::on_quit_activate() { journal.exit(); }
+void MainWindow::on_quit_activate() {
+    journal.exit();
+}
 
 void MainWindow::hide() {
     add_values_to_config();
@@ -747,8 +770,8 @@ void MainWindow::show_save_error_dialog(bool exit_imminent) {
     if (response == GTK_RESPONSE_OK) {
         journal.set_allowed_to_exit(false);
         menubar_manager->on_save_as_menu_item_activate(nullptr);
-    } else if (exit_imminent && (response == GTK_RESPONSE_CANCEL ||
-                                 response == GTK_RESPONSE_DELETE_EVENT)) {
+    } else if (exit_imminent &&
+               (response == GTK_RESPONSE_CANCEL || response == GTK_RESPONSE_DELETE_EVENT)) {
         // Closing the dialog (its close button, Escape) is no decision to
         // throw the unsaved entries away: only the explicit button does that.
         journal.set_allowed_to_exit(false);

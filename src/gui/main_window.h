@@ -37,7 +37,7 @@ class TrayIcon;
 class CustomListView;
 
 class MainWindow : public JournalWindow {
-public:
+  public:
     explicit MainWindow(Journal& journal);
     ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
@@ -144,7 +144,7 @@ public:
         return reinterpret_cast<T*>(gtk_builder_get_object(builder, id));
     }
 
-private:
+  private:
     void connect_handlers();
     void set_shortcuts();
     void set_tooltips();

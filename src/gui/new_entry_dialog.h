@@ -16,7 +16,7 @@ class Journal;
 class MainWindow;
 
 class NewEntryDialog {
-public:
+  public:
     // Fetches new_entry_dialog and its two combo boxes from the window's builder.
     explicit NewEntryDialog(MainWindow& main_window);
     NewEntryDialog(const NewEntryDialog&) = delete;
@@ -34,7 +34,7 @@ public:
     CustomComboBoxEntry& category_combo_box() { return *categories_; }
     CustomComboBoxEntry& entry_combo_box() { return *entries_; }
 
-private:
+  private:
     void respond();
 
     MainWindow& main_window_;

@@ -18,9 +18,9 @@ DayEditor::DayEditor(GtkSourceView* view, std::string)
     // Let the divider narrow the text area freely.
     gtk_widget_set_size_request(GTK_WIDGET(view_), 1, -1);
     for (const char* property : {"notify::can-undo", "notify::can-redo"}) {
-        connect<void(GObject*, GParamSpec*)>(buffer_.get(), property, [this](GObject*, GParamSpec*) {
-            emit_can_undo_redo_changed();
-        });
+        connect<void(GObject*, GParamSpec*)>(
+            buffer_.get(), property,
+            [this](GObject*, GParamSpec*) { emit_can_undo_redo_changed(); });
     }
 }
 
@@ -182,7 +182,9 @@ constexpr const char* kMenuUi =
     "<menu action='View'><menuitem action='FullScreen'/></menu>"
     "</menubar></ui>";
 
-MainWindow* window_of(gpointer data) { return static_cast<MainWindow*>(data); }
+MainWindow* window_of(gpointer data) {
+    return static_cast<MainWindow*>(data);
+}
 
 void emit_on_view(MainWindow* window, const char* signal) {
     g_signal_emit_by_name(window->day_text_field->day_text_view(), signal);
@@ -245,6 +247,8 @@ MainMenuBar::MainMenuBar(MainWindow& main_window) : main_window_(main_window) {
 
 // --- TemplateManager ---
 
-GtkMenu* TemplateManager::get_menu() { return GTK_MENU(gtk_menu_new()); }
+GtkMenu* TemplateManager::get_menu() {
+    return GTK_MENU(gtk_menu_new());
+}
 
 }  // namespace dayleaf

@@ -26,7 +26,7 @@ class MainWindow;
 
 // The day editor: a plain source view showing the day's text in one buffer.
 class DayEditor {
-public:
+  public:
     DayEditor(GtkSourceView* view, std::string files_dir);
     DayEditor(const DayEditor&) = delete;
     DayEditor& operator=(const DayEditor&) = delete;
@@ -49,7 +49,7 @@ public:
     void enable_spell_check(bool = true) {}
     void clear_buffers() {}
 
-private:
+  private:
     void emit_can_undo_redo_changed();
 
     GtkSourceView* view_;
@@ -62,7 +62,7 @@ private:
 // hands them back unchanged. Entries added through the new-entry dialog are
 // kept and listed as well.
 class CategoriesTreeView {
-public:
+  public:
     CategoriesTreeView(GtkTreeView* tree_view, MainWindow& main_window);
     CategoriesTreeView(const CategoriesTreeView&) = delete;
     CategoriesTreeView& operator=(const CategoriesTreeView&) = delete;
@@ -80,7 +80,7 @@ public:
     std::vector<std::string> categories;
     std::string last_category;
 
-private:
+  private:
     void refill();
 
     GtkTreeView* tree_view_;
@@ -93,31 +93,31 @@ private:
 // actions of the Edit menu, with their accelerators, under the menu paths the
 // window looks up.
 class MainMenuBar {
-public:
+  public:
     explicit MainMenuBar(MainWindow& main_window);
     GtkWidget* get_menu_bar() const { return menubar_; }
     // The save-as flow; nothing until journals can be chosen from the menu.
     void on_save_as_menu_item_activate(GtkWidget*) {}
 
-private:
+  private:
     MainWindow& main_window_;
     GtkWidget* menubar_ = nullptr;
 };
 
 class InsertMenu {
-public:
+  public:
     explicit InsertMenu(MainWindow&) {}
 };
 
 class FormatMenu {
-public:
+  public:
     explicit FormatMenu(MainWindow&) {}
 };
 
 // The web view preview. Never created until it lands: the window treats an
 // absent preview as the null object.
 class Preview {
-public:
+  public:
     bool internal = true;
     GtkWidget* widget() const { return nullptr; }
     void show_day(Day&) {}
@@ -128,13 +128,13 @@ public:
 
 // The word cloud; absent until it lands (the null object).
 class Cloud {
-public:
+  public:
     void update(bool = false) {}
 };
 
 // The search column.
 class SearchComboBox {
-public:
+  public:
     void clear() {}
     void set_entries(const std::vector<std::string>&) {}
     void add_entry(const std::string&) {}
@@ -143,7 +143,7 @@ public:
 
 // Templates: no templates yet, so an empty menu.
 class TemplateManager {
-public:
+  public:
     explicit TemplateManager(MainWindow&) {}
     void make_empty_template_files() {}
     GtkMenu* get_menu();

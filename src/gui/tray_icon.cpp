@@ -1,7 +1,7 @@
 #include "gui/tray_icon.h"
 
-#include "util/platform.h"
 #include "util/i18n.h"
+#include "util/platform.h"
 
 namespace dayleaf {
 
@@ -14,7 +14,9 @@ constexpr const char* kTrayUi =
     "</popup></ui>";
 }  // namespace
 
-bool tray_available() { return tray_override.value_or(has_system_tray()); }
+bool tray_available() {
+    return tray_override.value_or(has_system_tray());
+}
 
 void set_tray_available_for_testing(std::optional<bool> available) {
     tray_override = available;
@@ -34,13 +36,11 @@ TrayIcon::TrayIcon(GtkUIManager* uimanager, const std::string& icon_file, Callba
     const GtkActionEntry entries[] = {
         {"TrayMenu", nullptr, "", nullptr, nullptr, nullptr},
         {"Show", nullptr, "_Show Dayleaf", nullptr, nullptr,
-         G_CALLBACK(+[](GtkAction*, gpointer self) {
-             static_cast<TrayIcon*>(self)->callbacks_.show();
-         })},
+         G_CALLBACK(
+             +[](GtkAction*, gpointer self) { static_cast<TrayIcon*>(self)->callbacks_.show(); })},
         {"Quit", "application-exit", "_Quit", nullptr, nullptr,
-         G_CALLBACK(+[](GtkAction*, gpointer self) {
-             static_cast<TrayIcon*>(self)->callbacks_.quit();
-         })},
+         G_CALLBACK(
+             +[](GtkAction*, gpointer self) { static_cast<TrayIcon*>(self)->callbacks_.quit(); })},
     };
     gtk_action_group_add_actions(actions_.get(), entries, G_N_ELEMENTS(entries), this);
     gtk_ui_manager_insert_action_group(uimanager_, actions_.get(), 0);
@@ -65,9 +65,13 @@ TrayIcon::~TrayIcon() {
     gtk_ui_manager_remove_action_group(uimanager_, actions_.get());
 }
 
-void TrayIcon::set_visible(bool visible) { gtk_status_icon_set_visible(icon_.get(), visible); }
+void TrayIcon::set_visible(bool visible) {
+    gtk_status_icon_set_visible(icon_.get(), visible);
+}
 
-bool TrayIcon::visible() const { return gtk_status_icon_get_visible(icon_.get()); }
+bool TrayIcon::visible() const {
+    return gtk_status_icon_get_visible(icon_.get());
+}
 
 std::string TrayIcon::tooltip() const {
     return to_string(GCharPtr(gtk_status_icon_get_tooltip_text(icon_.get())));
@@ -77,7 +81,9 @@ GtkMenu* TrayIcon::menu() const {
     return GTK_MENU(gtk_ui_manager_get_widget(uimanager_, "/TrayMenu"));
 }
 
-void TrayIcon::activate() { callbacks_.activate(); }
+void TrayIcon::activate() {
+    callbacks_.activate();
+}
 
 void TrayIcon::popup_menu(guint button, guint32 activate_time) {
     GtkMenu* popup = menu();

@@ -18,7 +18,7 @@ bool tray_available();
 void set_tray_available_for_testing(std::optional<bool> available);
 
 class TrayIcon {
-public:
+  public:
     struct Callbacks {
         std::function<void()> activate;  // click on the icon
         std::function<void()> show;      // "Show Dayleaf"
@@ -39,7 +39,7 @@ public:
     void activate();
     void popup_menu(guint button, guint32 activate_time);
 
-private:
+  private:
     GRef<GtkStatusIcon> icon_;
     GtkUIManager* uimanager_;
     GRef<GtkActionGroup> actions_;

@@ -21,7 +21,8 @@ TEST(TrayIconTest, ClickAndMenuItemsReachTheWindow) {
     GtkUIManager* uimanager = gtk_ui_manager_new();
     int activated = 0, shown = 0, quit = 0;
     {
-        TrayIcon tray(uimanager, std::string(DAYLEAF_SOURCE_DATA_DIR) + "/images/dayleaf-icon/dayleaf-32.png",
+        TrayIcon tray(uimanager,
+                      std::string(DAYLEAF_SOURCE_DATA_DIR) + "/images/dayleaf-icon/dayleaf-32.png",
                       {[&] { ++activated; }, [&] { ++shown; }, [&] { ++quit; }});
         EXPECT_EQ(tray.tooltip(), "Dayleaf");
         tray.set_visible(false);
