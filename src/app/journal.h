@@ -51,6 +51,12 @@ public:
     void do_activate();
     int do_command_line();
     void exit();
+    // Ends the program with `status` (a start-up failure): the main loop
+    // stops and run() returns it.
+    void stop(int status);
+    int exit_status() const { return exit_status_; }
+    // The GTK application; the main window attaches its toplevel to it.
+    Application& application() { return *app_; }
     // The save-error dialog clears it to veto an imminent exit.
     void set_allowed_to_exit(bool allowed) { is_allowed_to_exit_ = allowed; }
     bool is_allowed_to_exit() const { return is_allowed_to_exit_; }
@@ -121,6 +127,7 @@ private:
     bool is_first_start_ = false;
     Date actual_date_ = Date::today();
     bool is_allowed_to_exit_ = true;
+    int exit_status_ = 0;
     unsigned save_timer_ = 0;
 };
 

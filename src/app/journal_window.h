@@ -34,6 +34,8 @@ public:
     virtual void show_save_error_dialog(bool exit_imminent) = 0;
     // The toplevel window's title.
     virtual void set_title(const std::string& title) = 0;
+    // Shows the toplevel window and brings it to the front.
+    virtual void present() {}
     // Stores geometry and divider positions in the configuration before exit.
     virtual void add_values_to_config() = 0;
 

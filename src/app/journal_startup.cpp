@@ -1,0 +1,125 @@
+// Journal's start-up and exit: from the toolkit's start-up signal to a shown
+// main window, and the orderly way out.
+#include <glib.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "app/application.h"
+#include "app/info.h"
+#include "app/journal.h"
+#include "util/config.h"
+#include "util/dates.h"
+#include "util/filesystem.h"
+#include "util/log.h"
+#include "util/platform.h"
+
+namespace dayleaf {
+
+namespace {
+
+const char* py_bool(bool b) {
+    return b ? "True" : "False";
+}
+
+LibraryVersions library_versions() {
+    return {
+        version_tuple(gtk_get_major_version(), gtk_get_minor_version(), gtk_get_micro_version()),
+        version_tuple(webkit_get_major_version(), webkit_get_minor_version(),
+                      webkit_get_micro_version())};
+}
+
+}  // namespace
+
+Journal::Journal(Config& default_config, Filenames& dirs, CommandLine args, WindowFactory factory)
+    : default_config_(default_config),
+      dirs_(dirs),
+      args_(std::move(args)),
+      factory_(std::move(factory)),
+      app_(std::make_unique<Application>(
+          Application::Handlers{[this] { do_startup(); }, [this] { do_activate(); },
+                                [this] { return do_command_line(); }})) {}
+
+Journal::~Journal() {
+    if (save_timer_ != 0)
+        g_source_remove(save_timer_);
+    // The window goes first: it may still reach the journal while it closes.
+    frame_.reset();
+}
+
+int Journal::run(int argc, char** argv) {
+    int status = app_->run(argc, argv);
+    return exit_status_ != 0 ? exit_status_ : status;
+}
+
+void Journal::do_startup() {
+    // The user's configuration, with every key of the default configuration
+    // it lacks. The merge itself is no change that needs saving.
+    config_ = std::make_unique<Config>(dirs_.config_file());
+    for (const auto& [key, value] : default_config_) {
+        if (!config_->contains(key))
+            config_->set(key, value);
+    }
+    config_->save_state();
+
+    log::info(std::string("Running in portable mode: ") + py_bool(dirs_.portable));
+
+    months_.clear();
+    month_ = nullptr;
+    date_.reset();
+    title_.clear();
+
+    is_first_start_ = config_->read("firstStart").truthy();
+    config_->set("firstStart", 0);
+    log::info(std::string("First Start: ") + py_bool(is_first_start_));
+
+    log::info(std::string("Dayleaf version: ") + info::version);
+    log::info(get_platform_info(library_versions()));
+
+    if (args_.start_date) {
+        auto date = get_date_from_date_string(*args_.start_date);
+        if (!date) {
+            log::error("Invalid date: " + *args_.start_date + " (required format: YYYY-MM-DD).");
+            stop(2);
+            return;
+        }
+        actual_date_ = *date;
+    } else {
+        actual_date_ = Date::today();
+    }
+
+    do_activate();
+}
+
+void Journal::do_activate() {
+    if (exit_status_ != 0)
+        return;
+    if (!frame_)
+        frame_ = factory_(*this);
+    frame_->present();
+}
+
+int Journal::do_command_line() {
+    if (exit_status_ != 0)
+        return exit_status_;
+    app_->activate();
+    return 0;
+}
+
+void Journal::stop(int status) {
+    exit_status_ = status;
+    app_->quit();
+}
+
+void Journal::exit() {
+    if (frame_)
+        frame_->add_values_to_config();
+    is_allowed_to_exit_ = true;
+    if (!is_allowed_to_exit_)
+        return;
+    if (config_)
+        config_->save_to_disk();
+    log::info("Goodbye!");
+    app_->quit();
+}
+
+}  // namespace dayleaf
