@@ -1,4 +1,12 @@
-// The program: main() only hands over to the application layer.
-#include "app/program.h"
+// The program: main() hands over to the application layer with the window
+// the application shows.
+#include <memory>
 
-int main(int argc, char** argv) { return dayleaf::run_program(argc, argv); }
+#include "app/program.h"
+#include "gui/stand_in_window.h"
+
+int main(int argc, char** argv) {
+    return dayleaf::run_program(argc, argv, [](dayleaf::Journal& journal) {
+        return std::make_unique<dayleaf::StandInWindow>(journal);
+    });
+}

@@ -1,0 +1,193 @@
+#!/usr/bin/env bash
+# Whole-program start-up: command line, first start in an empty home
+# directory, the log file, signals, the second start and a second instance.
+# Usage: startup.sh path/to/dayleaf [path/to/dayleaf-cli]
+set -uo pipefail
+
+DAYLEAF=$(realpath "$1")
+
+# The program needs a display: run everything under one virtual X server.
+if [ -z "${DAYLEAF_TEST_XVFB:-}" ]; then
+    DAYLEAF_TEST_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+fi
+export NO_AT_BRIDGE=1
+unset DAYLEAF_APP_DIR
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+check() {  # check DESCRIPTION COMMAND...
+    local what=$1
+    shift
+    if ! "$@"; then fail "$what"; fi
+}
+
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+
+# Runs the program in the foreground with its own HOME; sets rc, out, err.
+run() {  # run HOME ARGS...
+    local home=$1
+    shift
+    HOME=$home timeout 60 "$DAYLEAF" "$@" >"$WORK/out" 2>"$WORK/err"
+    rc=$?
+    out=$(cat "$WORK/out")
+    err=$(cat "$WORK/err")
+}
+
+# Starts the program in the background and waits until its window is up.
+start() {  # start HOME ARGS...
+    local home=$1
+    shift
+    HOME=$home "$DAYLEAF" "$@" >"$WORK/bg_out" 2>"$WORK/bg_err" &
+    pid=$!
+    for _ in $(seq 1 300); do
+        if grep -q "System info: " "$home/.dayleaf/dayleaf.log" 2>/dev/null; then
+            sleep 0.5
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "the program did not start: $(cat "$WORK/bg_out" "$WORK/bg_err")"
+    return 1
+}
+
+# Waits for the background program to end; sets rc.
+finish() {
+    for _ in $(seq 1 300); do
+        if ! kill -0 "$pid" 2>/dev/null; then break; fi
+        sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        fail "the program did not end"
+        kill -KILL "$pid"
+    fi
+    wait "$pid"
+    rc=$?
+}
+
+# --- the command line -------------------------------------------------------
+home=$WORK/cli
+mkdir -p "$home"
+
+run "$home" --version
+check "--version exits 0" test "$rc" -eq 0
+check "--version prints the name and version" grep -qx "Dayleaf 2.42" "$WORK/out"
+
+run "$home" --help
+check "--help exits 0" test "$rc" -eq 0
+check "--help shows the usage line" grep -qx "usage: dayleaf \[-h\] \[--version\] \[--date DATE\] \[journal\]" "$WORK/out"
+for line in \
+    "Dayleaf is a modern desktop journal. It lets you format, tag and" \
+    "search your entries. You can also add pictures, links and customizable" \
+    "templates, spell check your notes, and export to plain text, HTML or" \
+    "Latex." \
+    "  journal      (optional) Specify the directory storing the journal data." \
+    "                - The name of a directory under \$HOME/.dayleaf/ (e.g. myjournal)" \
+    "               \"\$HOME/.dayleaf/data\"." \
+    "  --date DATE  load specified date (format: YYYY-MM-DD)"; do
+    check "--help holds: $line" grep -qxF -- "$line" "$WORK/out"
+done
+# The empty sixth line of the journal help stays.
+check "--help keeps the empty line of the journal help" \
+    bash -c "grep -A1 -F '(e.g. myjournal)' '$WORK/out' | tail -1 | grep -qx ''"
+
+for args in "--frobnicate" "--date" "one two"; do
+    # shellcheck disable=SC2086
+    run "$home" $args
+    check "'$args' exits 2" test "$rc" -eq 2
+    check "'$args' prints the usage on stderr" grep -q "^usage: dayleaf" "$WORK/err"
+    check "'$args' prints an error on stderr" grep -q "^dayleaf: error: " "$WORK/err"
+done
+
+for bad in 2023-02-30 01.05.2024; do
+    home=$WORK/bad-$bad
+    mkdir -p "$home"
+    run "$home" --date "$bad"
+    check "--date $bad exits 2" test "$rc" -eq 2
+    check "--date $bad names the format" \
+        grep -qF "Invalid date: $bad (required format: YYYY-MM-DD)." "$WORK/out"
+    check "--date $bad stops before saving anything" test ! -s "$home/.dayleaf/configuration.cfg"
+done
+
+# --- first start in an empty home directory ---------------------------------
+home=$WORK/home
+mkdir -p "$home"
+start "$home" --date 2024-5-1 && {
+    for entry in configuration.cfg dayleaf.log; do
+        check "~/.dayleaf/$entry is a file" test -f "$home/.dayleaf/$entry"
+    done
+    for entry in data templates tmp; do
+        check "~/.dayleaf/$entry is a directory" test -d "$home/.dayleaf/$entry"
+    done
+    kill -TERM "$pid"
+    finish
+    check "SIGTERM ends the program with status 0 (was $rc)" test "$rc" -eq 0
+}
+log=$home/.dayleaf/dayleaf.log
+record='^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2},[0-9]{3} (DEBUG   |INFO    |WARNING |ERROR   ) '
+check "every line of the log is a record in the exact format" \
+    bash -c "! grep -vE '$record' '$log'"
+check "the log starts with its own path" \
+    grep -qE "${record}Writing log to file \"$home/.dayleaf/dayleaf.log\"$" "$log"
+for text in \
+    "INFO     Connected Signals: [1, 2, 3, 6, 15, 20]" \
+    "INFO     Running in portable mode: False" \
+    "INFO     First Start: True" \
+    "INFO     Dayleaf version: 2.42" \
+    "INFO     System info: machine: " \
+    "INFO     Using LibYAML" \
+    "INFO     Program was abnormally aborted with signal 15" \
+    "INFO     Goodbye!" \
+    "INFO     Peak memory: "; do
+    check "the log holds '$text'" grep -qF -- "$text" "$log"
+done
+check "the console got the records too" grep -qF "INFO     Goodbye!" "$WORK/bg_out"
+check "firstStart=0 was saved" grep -qx "firstStart=0" "$home/.dayleaf/configuration.cfg"
+check "--date 2024-5-1 raised no error" bash -c "! grep -q 'Invalid date' '$log'"
+
+# The second start: no longer the first; SIGINT and SIGHUP end it as well.
+for signal in INT HUP; do
+    start "$home" && {
+        check "the next start is no first start" grep -qF "INFO     First Start: False" "$log"
+        kill -"$signal" "$pid"
+        finish
+        check "SIG$signal ends the program with status 0" test "$rc" -eq 0
+        number=$(kill -l "$signal")
+        check "SIG$signal is logged" \
+            grep -qF "Program was abnormally aborted with signal $number" "$log"
+        check "SIG$signal says goodbye" grep -qF "Goodbye!" "$log"
+    }
+done
+check "an unchanged configuration is not written again" \
+    bash -c "! grep -q 'Configuration has been saved' '$log'"
+
+# --- a second instance hands over to the first ------------------------------
+if command -v dbus-run-session >/dev/null; then
+    home=$WORK/single
+    mkdir -p "$home"
+    export -f start finish fail check
+    export DAYLEAF WORK home
+    dbus-run-session -- bash -c '
+        failures=0
+        start "$home" || exit 1
+        HOME=$home timeout 30 "$DAYLEAF" --date 2024-01-01 >/dev/null 2>&1
+        second=$?
+        [ "$second" -eq 0 ] || { echo "FAIL: the second instance ended with $second" >&2; exit 1; }
+        kill -0 "$pid" || { echo "FAIL: the first instance ended" >&2; exit 1; }
+        kill -TERM "$pid"
+        finish
+        [ "$rc" -eq 0 ] || { echo "FAIL: the first instance ended with $rc" >&2; exit 1; }
+        exit 0
+    ' 2>"$WORK/dbus_err" || fail "single instance: $(grep FAIL "$WORK/dbus_err")"
+else
+    echo "dbus-run-session missing: single-instance check skipped" >&2
+fi
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed" >&2
+    exit 1
+fi
+echo "all start-up checks passed"
