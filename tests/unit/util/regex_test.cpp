@@ -26,6 +26,9 @@ TEST(Regex, SubstitutionTemplates) {
         {R"(\b)", "|", "ab cd", "|ab| |cd|", "empty matches at word boundaries"},
         {R"(^)", ">", "a\nb", ">a\nb", "^ without multiline matches once"},
         {R"(^)", ">", "a\nb", ">a\nb", "repeatable"},
+        {R"(x*)", "-", "äb日", "-ä-b-日-", "empty matches step over whole code points"},
+        {R"(a|)", "-", "bab", "-b--b-", "an empty alternative after a non-empty match"},
+        {R"(\s+)", " ", "a  b", "a b", "Unicode white space"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Regex(c.pattern).sub(c.templ, c.subject), c.expected) << c.why;
