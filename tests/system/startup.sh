@@ -41,6 +41,8 @@ run() {  # run HOME ARGS...
 start() {  # start HOME ARGS...
     local home=$1
     shift
+    # The last run's log would answer the wait below at once.
+    rm -f "$home/.dayleaf/dayleaf.log"
     HOME=$home "$DAYLEAF" "$@" >"$WORK/bg_out" 2>"$WORK/bg_err" &
     pid=$!
     for _ in $(seq 1 300); do
