@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+#include "util/urls.h"
+
 namespace dayleaf {
 namespace {
 
@@ -29,6 +33,36 @@ TEST(Utils, SafeStrxfrmSortsAsTheLocale) {
     // A text the locale cannot collate is its own key.
     EXPECT_EQ(safe_strxfrm(std::string("a\0b", 3)), std::string("a\0b", 3));
     std::setlocale(LC_ALL, saved.c_str());
+}
+
+// Records the addresses handed to the browser instead of starting one.
+struct FakeBrowser {
+    std::vector<std::string> opened;
+    Launcher previous;
+    FakeBrowser() {
+        Launcher fake;
+        fake.browser = [this](const std::string& uri) { opened.push_back(uri); };
+        fake.spawn = [](const std::vector<std::string>&) {};
+        fake.shell_open = [](const std::string&) {};
+        previous = set_launcher(fake);
+    }
+    ~FakeBrowser() { set_launcher(previous); }
+};
+
+TEST(Utils, ShowHtmlInBrowserWritesThenOpensTheFile) {
+    testing::TempDir dir;
+    testing::LogCapture logs;
+    FakeBrowser browser;
+    const std::string path = dir / "day.html";
+    dir.write("day.html", "old page, longer than the new one");
+    EXPECT_TRUE(show_html_in_browser("<p>\u00e4</p>", path));
+    EXPECT_EQ(testing::TempDir::read(path), "<p>\u00e4</p>");
+    EXPECT_EQ(browser.opened, std::vector<std::string>{"file://" + path});
+
+    // Nothing is opened when the page could not be written.
+    EXPECT_FALSE(show_html_in_browser("<p/>", dir / "missing/day.html"));
+    EXPECT_EQ(browser.opened.size(), 1u);
+    EXPECT_TRUE(logs.contains("Error while writing to"));
 }
 
 }  // namespace
