@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "app/application.h"
 #include "app/journal.h"
 #include "gui/custom_list_view.h"
 #include "gui/gtk_colors.h"
@@ -91,8 +92,11 @@ MainWindow::MainWindow(Journal& journal_) : journal(journal_) {
 
     // 2. The window itself.
     main_frame = get_object<GtkWindow>("main_frame");
-    if (GApplication* app = g_application_get_default(); app && GTK_IS_APPLICATION(app)) {
-        gtk_window_set_application(main_frame, GTK_APPLICATION(app));
+    // Attached, the window keeps the application running. An application
+    // that never started (tests drive the journal directly) takes no windows.
+    GtkApplication* app = journal.application().gtk();
+    if (app && g_application_get_is_registered(G_APPLICATION(app))) {
+        gtk_window_set_application(main_frame, app);
     }
     gtk_window_set_title(main_frame, "Dayleaf");
     std::string icon = path_join(journal.dirs().frame_icon_dir, "dayleaf-128.png");
@@ -347,6 +351,8 @@ void MainWindow::show_message(const std::string& title, const std::string& messa
 void MainWindow::set_title(const std::string& title) {
     gtk_window_set_title(main_frame, title.c_str());
 }
+
+void MainWindow::present() { gtk_window_present(main_frame); }
 
 DayContent MainWindow::get_day_content() {
     return categories_tree_view->get_day_content();

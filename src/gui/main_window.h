@@ -51,6 +51,7 @@ class MainWindow : public JournalWindow {
                       MessageType type) override;
     void show_save_error_dialog(bool exit_imminent) override;
     void set_title(const std::string& title) override;
+    void present() override;
     void add_values_to_config() override;
     DayContent get_day_content() override;
     void set_categories(const std::vector<std::string>& categories) override;
