@@ -184,14 +184,14 @@ bool BlockMaster::should_add_blank_line(bool before, BlockName name) const {
     return false;
 }
 
-std::vector<std::string> BlockMaster::escaped_hold(const std::vector<Element>& hold) const {
+std::vector<std::string> BlockMaster::escaped_hold(std::vector<Element>& hold) const {
     std::vector<std::string> out;
-    for (const Element& e : hold) {
+    for (Element& e : hold) {
         if (const std::string* line = std::get_if<std::string>(&e)) {
             out.push_back(doFinalEscape(cx_.target, *line));
         } else {
-            for (const std::string& l : std::get<std::vector<std::string>>(e))
-                out.push_back(l);
+            for (std::string& l : std::get<std::vector<std::string>>(e))
+                out.push_back(std::move(l));
         }
     }
     return out;
@@ -231,14 +231,14 @@ std::vector<std::string> BlockMaster::render(Block& b) {
 namespace {
 
 // The text lines of a hold that holds no nested output (areas).
-std::vector<std::string> texts(const std::vector<Element>& hold) {
+std::vector<std::string> texts(std::vector<Element>& hold) {
     std::vector<std::string> out;
-    for (const Element& e : hold) {
-        if (const std::string* line = std::get_if<std::string>(&e)) {
-            out.push_back(*line);
+    for (Element& e : hold) {
+        if (std::string* line = std::get_if<std::string>(&e)) {
+            out.push_back(std::move(*line));
         } else {
-            for (const std::string& l : std::get<std::vector<std::string>>(e))
-                out.push_back(l);
+            for (std::string& l : std::get<std::vector<std::string>>(e))
+                out.push_back(std::move(l));
         }
     }
     return out;
@@ -342,12 +342,12 @@ std::vector<std::string> BlockMaster::quote(Block& b) {
         out.emplace_back();
     if (!tags["blockQuoteOpen"].empty())
         out.push_back(tagindent + tags["blockQuoteOpen"]);
-    for (const Element& e : b.hold) {
+    for (Element& e : b.hold) {
         if (const std::string* line = std::get_if<std::string>(&e)) {
             out.push_back(indent + prefix + doFinalEscape(cx_.target, lstrip_tabs(*line)));
         } else {
-            for (const std::string& l : std::get<std::vector<std::string>>(e))
-                out.push_back(l);
+            for (std::string& l : std::get<std::vector<std::string>>(e))
+                out.push_back(std::move(l));
         }
     }
     if (!tags["blockQuoteClose"].empty())
@@ -457,10 +457,10 @@ std::vector<std::string> BlockMaster::list(Block& b) {
             }
         }
         for (std::size_t i = next; i < item.size(); ++i) {
-            const Element& e = item[i];
-            if (const auto* nested = std::get_if<std::vector<std::string>>(&e)) {
-                for (const std::string& l : *nested)
-                    items.push_back(l);
+            Element& e = item[i];
+            if (auto* nested = std::get_if<std::vector<std::string>>(&e)) {
+                for (std::string& l : *nested)
+                    items.push_back(std::move(l));
                 continue;
             }
             std::string line = doFinalEscape(cx_.target, std::get<std::string>(e));

@@ -72,7 +72,7 @@ class BlockMaster {
   private:
     std::vector<std::string> render(Block& b);
     bool should_add_blank_line(bool before, BlockName name) const;
-    std::vector<std::string> escaped_hold(const std::vector<Element>& hold) const;
+    std::vector<std::string> escaped_hold(std::vector<Element>& hold) const;
 
     std::vector<std::string> para(Block& b);
     std::vector<std::string> verb(Block& b);

@@ -94,19 +94,22 @@ void LineLoop::line(std::string_view source) {
             throw error("Invalid PreProc filter replacement: '" + f.replacement + "'");
         }
     }
+    // Every pattern below trusts the line to be valid UTF-8.
+    if (!preproc_.empty())
+        line = valid(line);
     std::string untouched = line;
     line = maskEscapeChar(line);
 
     if (areas(line))
         return;
 
-    if (rx.blankline.match(line)) {
+    if (rx.blankline.match(line, 0, Utf::kTrusted)) {
         blank();
         return;
     }
 
     if (!line.empty() && line[0] == '%') {
-        if (std::optional<Match> m = rx.setting.match(line)) {
+        if (std::optional<Match> m = rx.setting.match(line, 0, Utf::kTrusted)) {
             std::string name = unicode::lower(m->group("name"));
             if ((name == "target" || name == "includeconf") &&
                 m->group("target") == cx_.tables->name) {
@@ -118,15 +121,15 @@ void LineLoop::line(std::string_view source) {
 
     lastwasblank_ = false;
 
-    std::optional<Match> is_quote = rx.quote.match(line);
+    std::optional<Match> is_quote = rx.quote.match(line, 0, Utf::kTrusted);
     if (block_.isblock(BlockName::quote) && !is_quote) {
         while (block_.isblock(BlockName::quote))
             emit(block_.blockout());
     }
-    if (block_.isblock(BlockName::table) && !rx.table.match(line))
+    if (block_.isblock(BlockName::table) && !rx.table.match(line, 0, Utf::kTrusted))
         emit(block_.blockout());
 
-    if (std::optional<Match> bar = rx.bar.match(line)) {
+    if (std::optional<Match> bar = rx.bar.match(line, 0, Utf::kTrusted)) {
         if (!is_quote || (!rules["barinsidequote"] && block_.isblock(BlockName::quote))) {
             emit(block_.blockin(BlockName::bar));
             block_.holdadd(bar->str(2));
@@ -139,9 +142,9 @@ void LineLoop::line(std::string_view source) {
         std::size_t first = line.find_first_not_of(' ');
         char c = first == std::string::npos ? '\0' : line[first];
         BlockName kind = BlockName::none;
-        if (c == '=' && rx.title.match(line))
+        if (c == '=' && rx.title.match(line, 0, Utf::kTrusted))
             kind = BlockName::title;
-        if (c == '+' && rx.numtitle.match(line))
+        if (c == '+' && rx.numtitle.match(line, 0, Utf::kTrusted))
             kind = BlockName::numtitle;
         if (kind != BlockName::none) {
             emit(block_.blockin(kind));
@@ -154,8 +157,8 @@ void LineLoop::line(std::string_view source) {
     line = mask_.mask(cx_, std::move(line));
 
     if (is_quote) {
-        if (std::optional<Match> q = rx.quote.match(line)) {
-            std::optional<Match> bar = rx.bar.match(line);
+        if (std::optional<Match> q = rx.quote.match(line, 0, Utf::kTrusted)) {
+            std::optional<Match> bar = rx.bar.match(line, 0, Utf::kTrusted);
             quote(line, q->end());
             if (bar && rules["barinsidequote"]) {
                 // A bar inside a quote is rendered on its own, as if nothing
@@ -171,7 +174,7 @@ void LineLoop::line(std::string_view source) {
     }
 
     if (is_list(block_.block())) {
-        if (std::optional<Match> m = rx.listclose.match(line)) {
+        if (std::optional<Match> m = rx.listclose.match(line, 0, Utf::kTrusted)) {
             const Block* b = block_.top();
             if (m->group(1) == b->indent && m->group(2) == b->type) {
                 emit(block_.blockout());
@@ -182,7 +185,7 @@ void LineLoop::line(std::string_view source) {
 
     bool newitem = list_item(line);
 
-    if (rx.table.match(line)) {
+    if (rx.table.match(line, 0, Utf::kTrusted)) {
         if (!block_.isblock(BlockName::table)) {
             emit(block_.blockin(BlockName::table));
             block_.table().setup(line);
@@ -215,11 +218,11 @@ bool LineLoop::areas(std::string& line) {
     BlockName inner = block_.block();
 
     if (inner == BlockName::comment) {
-        if (rx.blockCommentClose.match(line))
+        if (rx.blockCommentClose.match(line, 0, Utf::kTrusted))
             emit(block_.blockout());
         return true;
     }
-    if (!exclusive(inner) && rx.blockCommentOpen.match(line)) {
+    if (!exclusive(inner) && rx.blockCommentOpen.match(line, 0, Utf::kTrusted)) {
         emit(block_.blockin(BlockName::comment));
         return true;
     }
@@ -237,7 +240,7 @@ bool LineLoop::areas(std::string& line) {
     for (const Area& a : kAreas) {
         inner = block_.block();
         if (inner == a.name) {
-            if (a.close.match(line)) {
+            if (a.close.match(line, 0, Utf::kTrusted)) {
                 emit(block_.blockout());
             } else {
                 block_.holdadd(line);
@@ -246,11 +249,11 @@ bool LineLoop::areas(std::string& line) {
         }
         if (exclusive(inner))
             continue;
-        if (a.open.match(line)) {
+        if (a.open.match(line, 0, Utf::kTrusted)) {
             emit(block_.blockin(a.name));
             return true;
         }
-        if (std::optional<Match> m = a.one_line.match(line)) {
+        if (std::optional<Match> m = a.one_line.match(line, 0, Utf::kTrusted)) {
             emit(block_.blockin(a.name));
             block_.holdadd(line.substr(m->end()));
             emit(block_.blockout());
@@ -258,12 +261,13 @@ bool LineLoop::areas(std::string& line) {
         }
     }
 
-    if (block_.isblock(BlockName::verb) && block_.top()->mapped_table && !rx.table.match(line)) {
+    if (block_.isblock(BlockName::verb) && block_.top()->mapped_table &&
+        !rx.table.match(line, 0, Utf::kTrusted)) {
         emit(block_.blockout());
     }
     inner = block_.block();
     if (inner == BlockName::verb) {
-        if (rx.blockVerbClose.match(line)) {
+        if (rx.blockVerbClose.match(line, 0, Utf::kTrusted)) {
             emit(block_.blockout());
         } else {
             block_.holdadd(line);
@@ -271,12 +275,12 @@ bool LineLoop::areas(std::string& line) {
         return true;
     }
     if (!exclusive(inner)) {
-        if (rx.blockVerbOpen.match(line)) {
+        if (rx.blockVerbOpen.match(line, 0, Utf::kTrusted)) {
             emit(block_.blockin(BlockName::verb));
             lastwasblank_ = false;
             return true;
         }
-        if (std::optional<Match> m = rx.oneLineVerb.match(line)) {
+        if (std::optional<Match> m = rx.oneLineVerb.match(line, 0, Utf::kTrusted)) {
             emit(block_.blockin(BlockName::verb));
             block_.holdadd(line.substr(m->end()));
             emit(block_.blockout());
@@ -285,7 +289,7 @@ bool LineLoop::areas(std::string& line) {
         }
     }
 
-    if (!cx_.rules["tableable"] && rx.table.match(line)) {
+    if (!cx_.rules["tableable"] && rx.table.match(line, 0, Utf::kTrusted)) {
         emit(block_.blockin(BlockName::verb));
         block_.top()->mapped_table = true;
         block_.holdadd(line);
@@ -331,11 +335,11 @@ void LineLoop::quote(const std::string& /*line*/, std::size_t tabs) {
 
 bool LineLoop::list_item(std::string& line) {
     const RegexBank& rx = cx_.rx;
-    std::optional<Match> m = rx.list.match(line);
+    std::optional<Match> m = rx.list.match(line, 0, Utf::kTrusted);
     if (!m)
-        m = rx.numlist.match(line);
+        m = rx.numlist.match(line, 0, Utf::kTrusted);
     if (!m)
-        m = rx.deflist.match(line);
+        m = rx.deflist.match(line, 0, Utf::kTrusted);
     if (!m)
         return false;
 

@@ -12,7 +12,7 @@ namespace {
 constexpr std::string_view kTexUnder = "vvvvTexUndervvvv";
 constexpr std::string_view kRawUnder = "vvvUnderscoreInRawTextvvv";
 constexpr std::string_view kTaggedUnder = "vvvUnderscoreInTaggedTextvvv";
-constexpr std::string_view kSquareBracket = "vvvvEscapeSquareBracketvvvv";
+constexpr std::size_t kLinkScanBudget = std::size_t{64} << 20;
 
 bool is_blank(std::string_view s) {
     std::size_t pos = 0;
@@ -232,53 +232,77 @@ void MaskMaster::reset() {
 
 std::string MaskMaster::mask(const Context& cx, std::string line) {
     const RegexBank& rx = cx.rx;
-    // Spans: the earliest of the three kinds first, until none is left. Every
-    // round takes at least four mark characters out of the line (the mask
-    // words hold none), so the loop ends.
-    for (;;) {
-        std::optional<Match> best;
-        int kind = -1;
-        const Regex* pats[3] = {&rx.tagged, &rx.raw, &rx.fontMono};
-        const char marks[3] = {'\'', '"', '`'};
-        for (int k = 0; k < 3; ++k) {
-            if (!has_pair(line, marks[k]))
-                continue;
-            std::optional<Match> m = pats[k]->search(line);
-            if (m && (!best || m->start() < best->start())) {
-                best = std::move(m);
-                kind = k;
+    // Spans: the earliest of the three kinds first, until none is left. A
+    // mask word holds no mark, so no span can begin before the end of the last
+    // one; the line is read once, left to right.
+    const Regex* pats[3] = {&rx.tagged, &rx.raw, &rx.fontMono};
+    const char marks[3] = {'\'', '"', '`'};
+    bool present[3];
+    for (int k = 0; k < 3; ++k)
+        present[k] = has_pair(line, marks[k]);
+    if (present[0] || present[1] || present[2]) {
+        std::string out;
+        std::size_t pos = 0;
+        for (;;) {
+            std::optional<Match> best;
+            int kind = -1;
+            for (int k = 0; k < 3; ++k) {
+                if (!present[k])
+                    continue;
+                std::optional<Match> m = pats[k]->search(line, pos, Utf::kTrusted);
+                if (!m) {
+                    present[k] = false;
+                } else if (!best || m->start() < best->start()) {
+                    best = std::move(m);
+                    kind = k;
+                }
             }
+            if (!best)
+                break;
+            std::string text = best->str(1);
+            std::string_view word;
+            if (kind == 0) {
+                if (cx.target == Target::tex)
+                    text = unicode::replace_all(text, "_", kTaggedUnder);
+                tagged_.push_back(std::move(text));
+                word = MASK_TAGGED;
+            } else if (kind == 1) {
+                text = doEscape(cx.target, text);
+                if (cx.target == Target::tex)
+                    text = unicode::replace_all(text, "_", kRawUnder);
+                raw_.push_back(std::move(text));
+                word = MASK_RAW;
+            } else {
+                mono_.push_back(doEscape(cx.target, text));
+                word = MASK_MONO;
+            }
+            out.append(line, pos, best->start() - pos).append(word);
+            pos = best->end();
         }
-        if (!best)
-            break;
-        std::string text = best->str(1);
-        std::string_view word;
-        if (kind == 0) {
-            if (cx.target == Target::tex)
-                text = unicode::replace_all(text, "_", kTaggedUnder);
-            tagged_.push_back(std::move(text));
-            word = MASK_TAGGED;
-        } else if (kind == 1) {
-            text = doEscape(cx.target, text);
-            if (cx.target == Target::tex)
-                text = unicode::replace_all(text, "_", kRawUnder);
-            raw_.push_back(std::move(text));
-            word = MASK_RAW;
-        } else {
-            mono_.push_back(doEscape(cx.target, text));
-            word = MASK_MONO;
-        }
-        line = line.substr(0, best->start()) + std::string(word) + line.substr(best->end());
+        if (pos > 0)
+            line = out + line.substr(pos);
     }
 
     // Links: a named link wins when it starts strictly before the plain one.
-    // Each round takes a match out of the line; the guard only bounds rounds
-    // that would leave the line as it was.
+    // A search need not start at the beginning of the line again: a match
+    // that a replacement at `s` creates overlaps `s`, a plain link holds no
+    // space, and a named link holds at most one ']' before its final one. A
+    // budget of scanned bytes ends the work on absurd lines; addresses past it
+    // stay text.
+    std::size_t plain_from = 0;
+    std::size_t named_from = 0;
+    std::size_t scanned = 0;
     for (std::size_t guard = line.size() + 1; guard > 0; --guard) {
-        bool maybe_plain = line.find_first_of(":.@") != std::string::npos;
-        bool maybe_named = line.find('[') != std::string::npos;
-        std::optional<Match> named = maybe_named ? rx.linkmark.search(line) : std::nullopt;
-        std::optional<Match> plain = maybe_plain ? rx.link.search(line) : std::nullopt;
+        bool maybe_plain = line.find_first_of(":.@", plain_from) != std::string::npos;
+        bool maybe_named = line.find('[', named_from) != std::string::npos;
+        scanned += (maybe_plain ? line.size() - plain_from : 0) +
+                   (maybe_named ? line.size() - named_from : 0);
+        if (scanned > kLinkScanBudget)
+            break;
+        std::optional<Match> named =
+            maybe_named ? rx.linkmark.search(line, named_from, Utf::kTrusted) : std::nullopt;
+        std::optional<Match> plain =
+            maybe_plain ? rx.link.search(line, plain_from, Utf::kTrusted) : std::nullopt;
         if (!named && !plain)
             break;
         bool take_named = named && (!plain || named->start() < plain->start());
@@ -288,30 +312,52 @@ std::string MaskMaster::mask(const Context& cx, std::string line) {
         } else {
             links_.emplace_back(std::string(), m.str(0));
         }
-        std::string next =
-            line.substr(0, m.start()) + std::string(MASK_LINK) + line.substr(m.end());
-        if (next == line)
-            break;
-        line = std::move(next);
+        std::size_t s = m.start();
+        line = line.substr(0, s) + std::string(MASK_LINK) + line.substr(m.end());
+        std::size_t space = s == 0 ? std::string::npos : line.rfind(' ', s - 1);
+        plain_from = space == std::string::npos ? 0 : space + 1;
+        std::size_t j1 = s == 0 ? std::string::npos : line.rfind(']', s - 1);
+        std::size_t j2 =
+            j1 == std::string::npos || j1 == 0 ? std::string::npos : line.rfind(']', j1 - 1);
+        named_from = j2 == std::string::npos ? 0 : j2 + 1;
     }
     return line;
 }
 
+namespace {
+
+// Replaces the occurrences of `word`, left to right, by the texts that
+// `next(i)` gives for i = 0 .. count - 1; occurrences beyond them stay.
+template <class Next>
+std::string put_back(const std::string& line, std::string_view word, std::size_t count, Next next) {
+    if (count == 0)
+        return line;
+    std::string out;
+    out.reserve(line.size() + 64);
+    std::size_t pos = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::size_t at = line.find(word, pos);
+        if (at == std::string::npos)
+            break;
+        out.append(line, pos, at - pos).append(next(i));
+        pos = at + word.size();
+    }
+    out.append(line, pos, std::string::npos);
+    return out;
+}
+
+}  // namespace
+
 std::string MaskMaster::undo(const Context& cx, std::string line) const {
-    for (const auto& [label, url] : links_) {
-        line = replace_first(line, MASK_LINK, get_tagged_link(cx, label, url));
-    }
-    if (!mono_.empty()) {
-        const std::string& open = cx.tags["fontMonoOpen"];
-        const std::string& close = cx.tags["fontMonoClose"];
-        for (const std::string& t : mono_)
-            line = replace_first(line, MASK_MONO, open + t + close);
-    }
-    for (const std::string& t : raw_)
-        line = replace_first(line, MASK_RAW, t);
-    for (const std::string& t : tagged_)
-        line = replace_first(line, MASK_TAGGED, t);
-    return line;
+    line = put_back(line, MASK_LINK, links_.size(), [&](std::size_t i) {
+        return get_tagged_link(cx, links_[i].first, links_[i].second);
+    });
+    const std::string& open = cx.tags["fontMonoOpen"];
+    const std::string& close = cx.tags["fontMonoClose"];
+    line = put_back(line, MASK_MONO, mono_.size(),
+                    [&](std::size_t i) { return open + mono_[i] + close; });
+    line = put_back(line, MASK_RAW, raw_.size(), [&](std::size_t i) { return raw_[i]; });
+    return put_back(line, MASK_TAGGED, tagged_.size(), [&](std::size_t i) { return tagged_[i]; });
 }
 
 std::string add_inline_tags(const Context& cx, std::string line) {
@@ -332,7 +378,7 @@ std::string add_inline_tags(const Context& cx, std::string line) {
             continue;
         const Regex& re = cx.rx.*f.rx;
         // A bar line keeps its dashes.
-        if (f.mark == '-' && cx.rx.bar.contains(line))
+        if (f.mark == '-' && cx.rx.bar.contains(line, Utf::kTrusted))
             continue;
         const std::string& open = cx.tags[f.open];
         const std::string& close = cx.tags[f.close];
@@ -347,17 +393,35 @@ std::string parse_images(const Context& cx, std::string line) {
         return line;  // the target shows images as written
     if (line.find('[') == std::string::npos)
         return line;
-    bool escaped = false;
-    // Every round replaces one bracketed name by a tag without brackets.
+    // An image tag is never read again for images, so the line is read once,
+    // left to right. The alignment of an image looks at the line as it is
+    // when the image's turn comes: images before it are tags by then.
+    std::size_t first = 0;
+    std::size_t last = line.size();
+    if (last > first && line[last - 1] == SEPARATOR)
+        --last;
+    if (last > first && line[first] == SEPARATOR)
+        ++first;
+    while (first < last && line[first] == '\t')
+        ++first;
+    std::string out;
+    std::size_t pos = 0;
     for (;;) {
-        std::optional<Match> m = cx.rx.img.search(line);
+        std::optional<Match> m = cx.rx.img.search(line, pos, Utf::kTrusted);
         if (!m)
             break;
         std::string name = m->str(1);
         std::string tag = img;
         if (cx.rules["imgalignable"]) {
-            std::string_view align = get_image_align(cx, line);
-            std::string cap = align == "left" ? "Left" : align == "right" ? "Right" : "Center";
+            std::string cap = "Center";
+            if (!cx.innermost_is_table()) {
+                bool at_start = pos == 0 && m->start() == first;
+                bool at_end = m->end() == last;
+                if (at_start && !at_end)
+                    cap = "Left";
+                if (!at_start && at_end)
+                    cap = "Right";
+            }
             const std::string& own = cx.tags["imgAlign" + cap];
             if (!own.empty()) {
                 tag = own;
@@ -367,32 +431,32 @@ std::string parse_images(const Context& cx, std::string line) {
         }
         if (cx.target == Target::tex)
             name = unicode::replace_all(name, "_", kTexUnder);
-        if (tag.find('[') != std::string::npos) {
-            tag = unicode::replace_all(tag, "[", kSquareBracket);
-            escaped = true;
-        }
         tag = replace_first(tag, std::string_view("\a", 1), name);
-        line = line.substr(0, m->start()) + tag + line.substr(m->end());
+        out.append(line, pos, m->start() - pos).append(tag);
+        pos = m->end();
     }
-    if (escaped)
-        line = unicode::replace_all(line, kSquareBracket, "[");
-    return line;
+    if (pos == 0)
+        return line;
+    out.append(line, pos, std::string::npos);
+    return out;
 }
 
 std::string_view get_image_align(const Context& cx, std::string_view line) {
-    if (!line.empty() && line.back() == SEPARATOR)
-        line.remove_suffix(1);
-    if (!line.empty() && line.front() == SEPARATOR)
-        line.remove_prefix(1);
-    while (!line.empty() && line.front() == '\t')
-        line.remove_prefix(1);
     if (cx.innermost_is_table())
         return "center";
-    std::optional<Match> m = cx.rx.img.search(line);
+    std::size_t first = 0;
+    std::size_t last = line.size();
+    if (last > first && line[last - 1] == SEPARATOR)
+        --last;
+    if (last > first && line[first] == SEPARATOR)
+        ++first;
+    while (first < last && line[first] == '\t')
+        ++first;
+    std::optional<Match> m = cx.rx.img.search(line, 0, Utf::kTrusted);
     if (!m)
         return "center";
-    bool at_start = m->start() == 0;
-    bool at_end = m->end() == line.size();
+    bool at_start = m->start() == first;
+    bool at_end = m->end() == last;
     if (at_start && !at_end)
         return "left";
     if (!at_start && at_end)
@@ -401,7 +465,7 @@ std::string_view get_image_align(const Context& cx, std::string_view line) {
 }
 
 std::string parse_deflist_term(const Context& cx, std::string_view line) {
-    std::optional<Match> m = cx.rx.deflist.search(line);
+    std::optional<Match> m = cx.rx.deflist.search(line, 0, Utf::kTrusted);
     if (!m)
         return {};
     std::string term = m->str(3);
@@ -413,13 +477,13 @@ std::string parse_deflist_term(const Context& cx, std::string_view line) {
 
 std::string get_tagged_link(const Context& cx, std::string label, std::string url) {
     const Rules& rules = cx.rules;
-    bool is_email = cx.rx.email.match(url).has_value();
+    bool is_email = cx.rx.email.match(url, 0, Utf::kTrusted).has_value();
     label = doEscape(cx.target, label);
     if (!rules["linkable"] || rules["escapeurl"])
         url = doEscape(cx.target, url);
 
     std::string guessurl;
-    if (!is_email && cx.rx.guess.match(url)) {
+    if (!is_email && cx.rx.guess.match(url, 0, Utf::kTrusted)) {
         guessurl = (url[0] == 'W' || url[0] == 'w') ? "http://" + url : "ftp://" + url;
         if (!rules["linkable"])
             guessurl.clear();
@@ -432,7 +496,7 @@ std::string get_tagged_link(const Context& cx, std::string label, std::string ur
         label = url;
     if (!guessurl.empty())
         url = guessurl;
-    if (std::optional<Match> m = cx.rx.img.match(label)) {
+    if (std::optional<Match> m = cx.rx.img.match(label, 0, Utf::kTrusted)) {
         if (rules["imglinkable"]) {
             label = parse_images(cx, label);
         } else {

@@ -23,7 +23,7 @@ TableRow TableMaster::parse_row(std::string_view source) const {
         row.align = "Center";
     std::string line = unicode::lstrip(source);
     row.title = line.size() > 1 && line[1] == '|';
-    if (cx_->rx.tableBorder.contains(line)) {
+    if (cx_->rx.tableBorder.contains(line, Utf::kTrusted)) {
         row.border = true;
         line += ' ';
     } else {

@@ -12,7 +12,7 @@ void TitleMaster::add(std::string_view line) {
         return;
     std::string kind = line[first] == '+' ? "numtitle" : "title";
     const Regex& re = kind == "title" ? cx_.rx.title : cx_.rx.numtitle;
-    std::optional<Match> m = re.search(line);
+    std::optional<Match> m = re.search(line, 0, Utf::kTrusted);
     if (!m)
         return;  // only title lines reach here
     int level = static_cast<int>(m->group("id").size());

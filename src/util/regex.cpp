@@ -31,7 +31,8 @@ std::string translate_pattern(std::string_view p) {
         std::size_t digits = n == 'u' ? 4 : n == 'U' ? 8 : 0;
         if (digits && i + 2 + digits <= p.size()) {
             bool ok = true;
-            for (std::size_t k = 0; k < digits; ++k) ok = ok && is_hex(p[i + 2 + k]);
+            for (std::size_t k = 0; k < digits; ++k)
+                ok = ok && is_hex(p[i + 2 + k]);
             if (ok) {
                 out += "\\x{";
                 out.append(p.substr(i + 2, digits));
@@ -58,7 +59,8 @@ std::string pcre2_message(int code) {
 }
 
 struct MatchData {
-    explicit MatchData(pcre2_code* code) : md(pcre2_match_data_create_from_pattern(code, nullptr)) {}
+    explicit MatchData(pcre2_code* code)
+        : md(pcre2_match_data_create_from_pattern(code, nullptr)) {}
     ~MatchData() { pcre2_match_data_free(md); }
     MatchData(const MatchData&) = delete;
     MatchData& operator=(const MatchData&) = delete;
@@ -79,10 +81,14 @@ struct Regex::Impl {
 
 Regex::Regex(std::string_view pattern, unsigned flags) : pattern_(pattern), impl_(new Impl) {
     uint32_t options = PCRE2_UTF | PCRE2_UCP;
-    if (flags & kIgnoreCase) options |= PCRE2_CASELESS;
-    if (flags & kMultiline) options |= PCRE2_MULTILINE;
-    if (flags & kDotAll) options |= PCRE2_DOTALL;
-    if (flags & kVerbose) options |= PCRE2_EXTENDED;
+    if (flags & kIgnoreCase)
+        options |= PCRE2_CASELESS;
+    if (flags & kMultiline)
+        options |= PCRE2_MULTILINE;
+    if (flags & kDotAll)
+        options |= PCRE2_DOTALL;
+    if (flags & kVerbose)
+        options |= PCRE2_EXTENDED;
     std::string translated = translate_pattern(pattern);
     pcre2_compile_context* cctx = pcre2_compile_context_create(nullptr);
     pcre2_set_newline(cctx, PCRE2_NEWLINE_LF);
@@ -111,7 +117,8 @@ std::size_t Regex::group_count() const {
 
 std::size_t Regex::group_index(std::string_view name) const {
     std::string n(name);
-    int idx = pcre2_substring_number_from_name(impl_->code, reinterpret_cast<PCRE2_SPTR>(n.c_str()));
+    int idx =
+        pcre2_substring_number_from_name(impl_->code, reinterpret_cast<PCRE2_SPTR>(n.c_str()));
     return idx < 0 ? Match::npos : static_cast<std::size_t>(idx);
 }
 
@@ -120,12 +127,12 @@ std::optional<Match> Regex::run(std::string_view subject, std::size_t pos, unsig
     auto* md = static_cast<pcre2_match_data*>(match_data);
     // A budget that grows with the subject, so long texts still match while a
     // pattern that backtracks exponentially on one line gives up quickly.
-    pcre2_set_match_limit(impl_->mctx, static_cast<uint32_t>(
-                                           std::min<std::size_t>(10'000'000 + 100 * subject.size(),
-                                                                 0xFFFFFFF0u)));
+    pcre2_set_match_limit(impl_->mctx, static_cast<uint32_t>(std::min<std::size_t>(
+                                           10'000'000 + 100 * subject.size(), 0xFFFFFFF0u)));
     int rc = pcre2_match(impl_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
                          pos, options, md, impl_->mctx);
-    if (rc == PCRE2_ERROR_NOMATCH) return std::nullopt;
+    if (rc == PCRE2_ERROR_NOMATCH)
+        return std::nullopt;
     if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT ||
         rc == PCRE2_ERROR_HEAPLIMIT || rc == PCRE2_ERROR_JIT_STACKLIMIT) {
         if (!impl_->limit_logged.exchange(true)) {
@@ -152,14 +159,15 @@ std::optional<Match> Regex::run(std::string_view subject, std::size_t pos, unsig
     return Match(this, subject, std::move(v));
 }
 
-std::optional<Match> Regex::search(std::string_view subject, std::size_t pos) const {
+std::optional<Match> Regex::search(std::string_view subject, std::size_t pos, Utf utf) const {
     MatchData md(impl_->code);
-    return run(subject, pos, 0, md.md);
+    return run(subject, pos, utf == Utf::kTrusted ? PCRE2_NO_UTF_CHECK : 0, md.md);
 }
 
-std::optional<Match> Regex::match(std::string_view subject, std::size_t pos) const {
+std::optional<Match> Regex::match(std::string_view subject, std::size_t pos, Utf utf) const {
     MatchData md(impl_->code);
-    return run(subject, pos, PCRE2_ANCHORED, md.md);
+    return run(subject, pos, PCRE2_ANCHORED | (utf == Utf::kTrusted ? PCRE2_NO_UTF_CHECK : 0),
+               md.md);
 }
 
 std::optional<Match> Regex::fullmatch(std::string_view subject) const {
@@ -179,14 +187,16 @@ void Regex::for_each(std::string_view subject, const std::function<void(const Ma
             // else step over one character.
             m = run(subject, pos, check | PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED, md.md);
             if (!m) {
-                if (pos >= subject.size()) break;
+                if (pos >= subject.size())
+                    break;
                 unicode::next(subject, pos);
                 after_empty = false;
                 continue;
             }
         } else {
             m = run(subject, pos, check, md.md);
-            if (!m) break;
+            if (!m)
+                break;
         }
         check = PCRE2_NO_UTF_CHECK;
         fn(*m);
@@ -216,14 +226,16 @@ std::pair<std::string, std::size_t> Regex::substitute(
         if (after_empty) {
             m = run(subject, pos, check | PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED, md.md);
             if (!m) {
-                if (pos >= subject.size()) break;
+                if (pos >= subject.size())
+                    break;
                 unicode::next(subject, pos);
                 after_empty = false;
                 continue;
             }
         } else {
             m = run(subject, pos, check, md.md);
-            if (!m) break;
+            if (!m)
+                break;
         }
         check = PCRE2_NO_UTF_CHECK;
         out.append(subject.substr(last, m->start() - last));
@@ -252,8 +264,8 @@ std::pair<std::string, std::size_t> Regex::subn(std::string_view templ, std::str
                       subject, count);
 }
 
-std::string Regex::sub(const std::function<std::string(const Match&)>& fn,
-                       std::string_view subject, std::size_t count) const {
+std::string Regex::sub(const std::function<std::string(const Match&)>& fn, std::string_view subject,
+                       std::size_t count) const {
     return substitute([&fn](std::string& out, const Match& m) { out += fn(m); }, subject, count)
         .first;
 }
@@ -263,7 +275,8 @@ std::vector<std::string> Regex::split(std::string_view subject) const {
     std::size_t last = 0;
     for_each(subject, [&](const Match& m) {
         out.emplace_back(subject.substr(last, m.start() - last));
-        for (std::size_t g = 1; g <= m.group_count(); ++g) out.push_back(m.str(g));
+        for (std::size_t g = 1; g <= m.group_count(); ++g)
+            out.push_back(m.str(g));
         last = m.end();
     });
     out.emplace_back(subject.substr(last));
@@ -276,22 +289,26 @@ std::string Regex::escape(std::string_view text) {
     std::string out;
     out.reserve(text.size() * 2);
     for (char c : text) {
-        if (special.find(c) != std::string_view::npos) out.push_back('\\');
+        if (special.find(c) != std::string_view::npos)
+            out.push_back('\\');
         out.push_back(c);
     }
     return out;
 }
 
 std::string_view Match::group(std::size_t i) const {
-    if (i > group_count()) throw RegexError("no such group: " + std::to_string(i));
+    if (i > group_count())
+        throw RegexError("no such group: " + std::to_string(i));
     std::size_t s = ovector_[2 * i];
-    if (s == npos) return {};
+    if (s == npos)
+        return {};
     return subject_.substr(s, ovector_[2 * i + 1] - s);
 }
 
 std::string_view Match::group(std::string_view name) const {
     std::size_t i = re_->group_index(name);
-    if (i == npos) throw RegexError("no such group: " + std::string(name));
+    if (i == npos)
+        throw RegexError("no such group: " + std::string(name));
     return group(i);
 }
 
@@ -301,16 +318,20 @@ bool Match::matched(std::string_view name) const {
 }
 
 std::size_t Match::start(std::size_t i) const {
-    if (i > group_count()) throw RegexError("no such group: " + std::to_string(i));
+    if (i > group_count())
+        throw RegexError("no such group: " + std::to_string(i));
     return ovector_[2 * i];
 }
 
 std::size_t Match::end(std::size_t i) const {
-    if (i > group_count()) throw RegexError("no such group: " + std::to_string(i));
+    if (i > group_count())
+        throw RegexError("no such group: " + std::to_string(i));
     return ovector_[2 * i + 1];
 }
 
-std::string Match::expand(std::string_view templ) const { return expand_template(templ, *this); }
+std::string Match::expand(std::string_view templ) const {
+    return expand_template(templ, *this);
+}
 
 std::string expand_template(std::string_view t, const Match& m) {
     std::string out;
@@ -323,12 +344,15 @@ std::string expand_template(std::string_view t, const Match& m) {
         }
         char n = t[++i];
         if (n == 'g') {
-            if (i + 1 >= t.size() || t[i + 1] != '<') throw RegexError("missing < in \\g");
+            if (i + 1 >= t.size() || t[i + 1] != '<')
+                throw RegexError("missing < in \\g");
             std::size_t close = t.find('>', i + 2);
-            if (close == std::string_view::npos) throw RegexError("missing > in \\g<");
+            if (close == std::string_view::npos)
+                throw RegexError("missing > in \\g<");
             std::string_view ref = t.substr(i + 2, close - i - 2);
             bool numeric = !ref.empty();
-            for (char d : ref) numeric = numeric && d >= '0' && d <= '9';
+            for (char d : ref)
+                numeric = numeric && d >= '0' && d <= '9';
             if (numeric) {
                 out.append(m.group(static_cast<std::size_t>(std::stoul(std::string(ref)))));
             } else {
@@ -347,14 +371,30 @@ std::string expand_template(std::string_view t, const Match& m) {
             out.append(m.group(g));
         } else {
             switch (n) {
-                case 'n': out.push_back('\n'); break;
-                case 't': out.push_back('\t'); break;
-                case 'r': out.push_back('\r'); break;
-                case 'f': out.push_back('\f'); break;
-                case 'v': out.push_back('\v'); break;
-                case 'a': out.push_back('\a'); break;
-                case 'b': out.push_back('\b'); break;
-                case '\\': out.push_back('\\'); break;
+                case 'n':
+                    out.push_back('\n');
+                    break;
+                case 't':
+                    out.push_back('\t');
+                    break;
+                case 'r':
+                    out.push_back('\r');
+                    break;
+                case 'f':
+                    out.push_back('\f');
+                    break;
+                case 'v':
+                    out.push_back('\v');
+                    break;
+                case 'a':
+                    out.push_back('\a');
+                    break;
+                case 'b':
+                    out.push_back('\b');
+                    break;
+                case '\\':
+                    out.push_back('\\');
+                    break;
                 default:
                     if ((n >= 'a' && n <= 'z') || (n >= 'A' && n <= 'Z')) {
                         throw RegexError(std::string("bad escape \\") + n + " in template");

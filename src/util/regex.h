@@ -26,14 +26,14 @@
 namespace dayleaf {
 
 class RegexError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class Regex;
 
 class Match {
-public:
+  public:
     // Group 0 is the whole match. A group that did not participate has no
     // position (start() == npos) and an empty text.
     std::string_view group(std::size_t i = 0) const;
@@ -50,7 +50,7 @@ public:
 
     static constexpr std::size_t npos = std::string_view::npos;
 
-private:
+  private:
     friend class Regex;
     Match(const Regex* re, std::string_view subject, std::vector<std::size_t> ovector)
         : re_(re), subject_(subject), ovector_(std::move(ovector)) {}
@@ -67,8 +67,14 @@ enum RegexFlag : unsigned {
     kVerbose = 1u << 3,
 };
 
+// Whether a call checks the subject for valid UTF-8 (the whole subject, on
+// every call). A caller that searches one subject many times and knows it is
+// valid UTF-8 (unicode::is_valid) may pass kTrusted; invalid input then is
+// undefined behaviour.
+enum class Utf { kCheck, kTrusted };
+
 class Regex {
-public:
+  public:
     // Throws RegexError when the pattern does not compile.
     explicit Regex(std::string_view pattern, unsigned flags = kNoFlags);
     ~Regex();
@@ -78,12 +84,16 @@ public:
     Regex& operator=(const Regex&) = delete;
 
     // First match at or after byte offset `pos`.
-    std::optional<Match> search(std::string_view subject, std::size_t pos = 0) const;
+    std::optional<Match> search(std::string_view subject, std::size_t pos = 0,
+                                Utf utf = Utf::kCheck) const;
     // A match that starts exactly at `pos`.
-    std::optional<Match> match(std::string_view subject, std::size_t pos = 0) const;
+    std::optional<Match> match(std::string_view subject, std::size_t pos = 0,
+                               Utf utf = Utf::kCheck) const;
     // A match that covers the whole subject.
     std::optional<Match> fullmatch(std::string_view subject) const;
-    bool contains(std::string_view subject) const { return search(subject).has_value(); }
+    bool contains(std::string_view subject, Utf utf = Utf::kCheck) const {
+        return search(subject, 0, utf).has_value();
+    }
 
     // Every non-overlapping match, left to right.
     std::vector<Match> find_all(std::string_view subject) const;
@@ -109,7 +119,7 @@ public:
     // Escapes every character that has a meaning in a pattern (Python's re.escape).
     static std::string escape(std::string_view text);
 
-private:
+  private:
     struct Impl;
     std::optional<Match> run(std::string_view subject, std::size_t pos, unsigned options,
                              void* match_data) const;

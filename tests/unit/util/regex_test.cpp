@@ -66,6 +66,21 @@ TEST(Regex, MatchSearchFullmatchAndPositions) {
     EXPECT_EQ(re.group_count(), 2u);
 }
 
+TEST(Regex, TrustedSubjectsSkipOnlyTheUtf8Check) {
+    Regex re(R"(\[(\w+)\])");
+    std::string subject = "ä [ö] [b]";
+    // The same matches, with and without the check, also from an offset.
+    auto checked = re.search(subject, 3);
+    auto trusted = re.search(subject, 3, Utf::kTrusted);
+    ASSERT_TRUE(checked && trusted);
+    EXPECT_EQ(trusted->str(1), "ö");
+    EXPECT_EQ(trusted->start(), checked->start());
+    EXPECT_EQ(re.match(subject, 10, Utf::kTrusted)->str(1), "b");
+    EXPECT_TRUE(re.contains(subject, Utf::kTrusted));
+    // Checked calls still refuse broken text.
+    EXPECT_THROW(re.search("\xff[a]"), RegexError);
+}
+
 TEST(Regex, FindAllAndSplit) {
     auto all = Regex(R"(\d+)").find_all("a1b22c333");
     ASSERT_EQ(all.size(), 3u);
@@ -79,8 +94,7 @@ TEST(Regex, SubnCountsAndLimits) {
     auto [out, n] = Regex("a").subn("b", "aaa", 2);
     EXPECT_EQ(out, "bba");
     EXPECT_EQ(n, 2u);
-    EXPECT_EQ(Regex("o").sub([](const Match& m) { return "[" + m.str() + "]"; }, "foo"),
-              "f[o][o]");
+    EXPECT_EQ(Regex("o").sub([](const Match& m) { return "[" + m.str() + "]"; }, "foo"), "f[o][o]");
 }
 
 TEST(Regex, EscapeMakesTextLiteral) {
@@ -88,7 +102,9 @@ TEST(Regex, EscapeMakesTextLiteral) {
     EXPECT_TRUE(Regex(Regex::escape(text)).fullmatch(text));
 }
 
-TEST(Regex, BadPatternThrows) { EXPECT_THROW(Regex("(unclosed"), RegexError); }
+TEST(Regex, BadPatternThrows) {
+    EXPECT_THROW(Regex("(unclosed"), RegexError);
+}
 
 TEST(Regex, CatastrophicBacktrackingGivesUpQuickly) {
     Regex re(R"((a+)+$)");
