@@ -286,23 +286,29 @@ std::string MaskMaster::mask(const Context& cx, std::string line) {
     // Links: a named link wins when it starts strictly before the plain one.
     // A search need not start at the beginning of the line again: a match
     // that a replacement at `s` creates overlaps `s`, a plain link holds no
-    // space, and a named link holds at most one ']' before its final one. A
+    // space, and a named link holds at most one ']' before its final one
+    // (which lies after `s`: no match lies wholly before it). A
     // budget of scanned bytes ends the work on absurd lines; addresses past it
     // stay text.
     std::size_t plain_from = 0;
     std::size_t named_from = 0;
     std::size_t scanned = 0;
+    std::size_t last_s = 0;
     for (std::size_t guard = line.size() + 1; guard > 0; --guard) {
         bool maybe_plain = line.find_first_of(":.@", plain_from) != std::string::npos;
-        bool maybe_named = line.find('[', named_from) != std::string::npos;
-        scanned += (maybe_plain ? line.size() - plain_from : 0) +
-                   (maybe_named ? line.size() - named_from : 0);
-        if (scanned > kLinkScanBudget)
-            break;
+        bool maybe_named = line.find('[', named_from) != std::string::npos &&
+                           line.find(']', last_s) != std::string::npos;
         std::optional<Match> named =
             maybe_named ? rx.linkmark.search(line, named_from, Utf::kTrusted) : std::nullopt;
         std::optional<Match> plain =
             maybe_plain ? rx.link.search(line, plain_from, Utf::kTrusted) : std::nullopt;
+        // What the searches read: up to their match, or to the end.
+        if (maybe_named)
+            scanned += (named ? named->end() : line.size()) - named_from;
+        if (maybe_plain)
+            scanned += (plain ? plain->end() : line.size()) - plain_from;
+        if (scanned > kLinkScanBudget)
+            break;
         if (!named && !plain)
             break;
         bool take_named = named && (!plain || named->start() < plain->start());
@@ -313,13 +319,16 @@ std::string MaskMaster::mask(const Context& cx, std::string line) {
             links_.emplace_back(std::string(), m.str(0));
         }
         std::size_t s = m.start();
-        line = line.substr(0, s) + std::string(MASK_LINK) + line.substr(m.end());
+        last_s = s;
+        line.replace(s, m.end() - s, MASK_LINK);
         std::size_t space = s == 0 ? std::string::npos : line.rfind(' ', s - 1);
         plain_from = space == std::string::npos ? 0 : space + 1;
         std::size_t j1 = s == 0 ? std::string::npos : line.rfind(']', s - 1);
         std::size_t j2 =
             j1 == std::string::npos || j1 == 0 ? std::string::npos : line.rfind(']', j1 - 1);
-        named_from = j2 == std::string::npos ? 0 : j2 + 1;
+        named_from = line.find('[', j2 == std::string::npos ? 0 : j2 + 1);
+        if (named_from == std::string::npos)
+            named_from = line.size();
     }
     return line;
 }
