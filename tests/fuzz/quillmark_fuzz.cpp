@@ -1,0 +1,50 @@
+// libFuzzer target for the Quillmark converter. The first byte picks the
+// target, the table of contents and the header; the rest is the text. A
+// conversion may end with the converter's own error (a forbidden settings
+// line), never with any other exception, and the structure characters that the
+// converter uses inside a line never reach the output.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quillmark/quillmark.h"
+#include "util/unicode.h"
+
+namespace qm = dayleaf::quillmark;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    if (size == 0)
+        return 0;
+    static const char* const kTargets[] = {"html", "tex", "txt"};
+    uint8_t control = data[0];
+    std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+
+    qm::Settings config = qm::ConfigMaster()._get_defaults();
+    config.set("target", std::string(kTargets[control % 3]));
+    config.set("outfile", std::string(qm::MODULEOUT));
+    config.set("toc", static_cast<long>((control >> 2) & 1));
+    config.set("headers", static_cast<long>((control >> 3) & 1));
+    config.set("enum-title", static_cast<long>((control >> 4) & 1));
+    std::vector<std::string> headers;
+    if (control & 0x20)
+        headers = {"Title & <x>", "a_b \\c{d}", ""};
+
+    std::vector<std::string> lines;
+    try {
+        lines = qm::convert_document(dayleaf::unicode::split(text, "\n"), headers, config);
+    } catch (const qm::error&) {
+        return 0;
+    }
+    bool plain_input = text.find_first_of(std::string_view("\0\x01\a", 3)) == std::string::npos;
+    if (plain_input) {
+        for (const std::string& line : lines) {
+            if (line.find_first_of(std::string_view("\0\x01\a", 3)) != std::string::npos) {
+                std::abort();
+            }
+        }
+    }
+    return 0;
+}
