@@ -75,7 +75,7 @@ TEST(Regex, TrustedSubjectsSkipOnlyTheUtf8Check) {
     ASSERT_TRUE(checked && trusted);
     EXPECT_EQ(trusted->str(1), "ö");
     EXPECT_EQ(trusted->start(), checked->start());
-    EXPECT_EQ(re.match(subject, 10, Utf::kTrusted)->str(1), "b");
+    EXPECT_EQ(re.match(subject, 8, Utf::kTrusted)->str(1), "b");  // "ä [ö] " is 8 bytes
     EXPECT_TRUE(re.contains(subject, Utf::kTrusted));
     // Checked calls still refuse broken text.
     EXPECT_THROW(re.search("\xff[a]"), RegexError);
