@@ -1,0 +1,398 @@
+#include "markup/markup.h"
+
+#include <algorithm>
+#include <charconv>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+#include "journal/day.h"
+#include "journal/hashtag.h"
+#include "util/addresses.h"
+#include "util/i18n.h"
+#include "util/log.h"
+#include "util/regex.h"
+#include "util/unicode.h"
+#include "util/urls.h"
+
+namespace dayleaf::markup {
+
+const std::string_view CSS = R"(<style type="text/css">
+    :root {
+        color-scheme: light dark;
+        --fgcolor: %(fgcolor)s;
+        --bgcolor: %(bgcolor)s;
+        --dark-link-color: rgb(0, 188, 212);
+        --light-link-color: rgb(0, 0, 238);
+    }
+    a { color: var(--light-link-color); }
+    body {
+        font-family: %(font)s;
+        background: var(--bgcolor);
+        color: var(--fgcolor);
+    }
+    @media (prefers-color-scheme: dark) {
+        a { color: var(--dark-link-color); }
+    }
+    <!-- Don't split last line between pages.
+         This fix is only supported by Opera -->
+    p {
+        page-break-inside: avoid;
+    }
+    blockquote {
+        margin: 1em 2em;
+        border-left: 2px solid #999;
+        font-style: oblique;
+        padding-left: 1em;
+    }
+    blockquote:first-letter {
+        margin: .2em .1em .1em 0;
+        font-size: 160%%;
+        font-weight: bold;
+    }
+    blockquote:first-line {
+        font-weight: bold;
+    }
+    table {
+        border-collapse: collapse;
+    }
+    td, th {
+        <!--border: 1px solid #888;--> <!--Allow tables without borders-->
+        padding: 3px 7px 2px 7px;
+    }
+    th {
+        text-align: left;
+        padding-top: 5px;
+        padding-bottom: 4px;
+        background-color: #aaa;
+        color: #ffffff;
+    }
+    hr.heavy {
+        height: 2px;
+        background-color: black;
+    }
+</style>
+)";
+
+namespace {
+
+// Link prefixes that are never taken for local paths.
+constexpr std::string_view REMOTE_PROTOCOLS[] = {"http", "ftp", "irc"};
+
+const Regex& pic_regex() {
+    static const Regex re(REGEX_PIC(), kIgnoreCase);
+    return re;
+}
+
+const Regex& named_link_regex() {
+    static const Regex re(REGEX_NAMED_LINK, kIgnoreCase);
+    return re;
+}
+
+// Takes a key out of the options, or gives the default.
+std::string pop(Options& options, const std::string& key, const std::string& fallback) {
+    auto it = options.find(key);
+    if (it == options.end())
+        return fallback;
+    std::string value = std::move(it->second);
+    options.erase(it);
+    return value;
+}
+
+bool is_true(const std::string& value) {
+    return !value.empty() && value != "0";
+}
+
+// A replacement template that yields `text` literally.
+std::string literal_template(std::string_view text) {
+    return unicode::replace_all(text, "\\", "\\\\");
+}
+
+// Fills the style template's placeholders and turns "%%" into "%".
+std::string fill_css(const std::string& font, const std::string& bgcolor,
+                     const std::string& fgcolor) {
+    std::string out;
+    out.reserve(CSS.size() + font.size() + bgcolor.size() + fgcolor.size());
+    const std::pair<std::string_view, const std::string*> slots[] = {
+        {"%(font)s", &font}, {"%(bgcolor)s", &bgcolor}, {"%(fgcolor)s", &fgcolor}};
+    std::size_t i = 0;
+    while (i < CSS.size()) {
+        if (CSS[i] != '%') {
+            out += CSS[i++];
+            continue;
+        }
+        if (CSS.compare(i, 2, "%%") == 0) {
+            out += '%';
+            i += 2;
+            continue;
+        }
+        bool filled = false;
+        for (const auto& [slot, value] : slots) {
+            if (CSS.compare(i, slot.size(), slot) == 0) {
+                out += *value;
+                i += slot.size();
+                filled = true;
+                break;
+            }
+        }
+        if (!filled)
+            out += CSS[i++];
+    }
+    return out;
+}
+
+// A relative path that names an existing file below the data directory
+// becomes that file's local address; everything else stays as it is.
+std::string convert_address(const std::string& address, const std::string& data_dir) {
+    std::string path = address;
+    if (unicode::starts_with(path, "file://"))
+        path.erase(0, 7);
+    for (std::string_view remote : REMOTE_PROTOCOLS) {
+        if (unicode::starts_with(address, remote))
+            return address;
+    }
+    const std::filesystem::path relative(path);
+    if (path.empty() || !relative.is_relative())
+        return address;
+    const std::filesystem::path joined = std::filesystem::path(data_dir) / relative;
+    std::error_code ec;
+    if (!std::filesystem::exists(joined, ec))
+        return address;
+    return get_local_url(joined.string());
+}
+
+std::string error_html() {
+    return std::string("<b>Error</b>: This day contains invalid <a href=\"") +
+           MARKUP_DOCUMENTATION_URL +
+           "\">quillmark markup</a>. You can help us fix this by submitting a bugreport in the "
+           "<a href=\"" +
+           MARKUP_BUG_URL +
+           "\">quillmark bugtracker</a>. Please append the day's text to the issue.";
+}
+
+}  // namespace
+
+const std::string& REGEX_PIC() {
+    static const std::string pattern = R"((\["")()" + std::string(PIC_NAME) + R"()("")(\.)" +
+                                       std::string(PIC_EXT) + R"()(\?\d+)?(\]))";
+    return pattern;
+}
+
+std::string MATHJAX() {
+    return std::string("<!--MathJax included-->\n<script type=\"text/javascript\" src=\"") +
+           MATHJAX_FILE + "\"></script>\n";
+}
+
+quillmark::Settings _get_config(const std::string& target, Options& options) {
+    quillmark::Settings config = quillmark::ConfigMaster()._get_defaults();
+    config.set("outfile", std::string(quillmark::MODULEOUT));
+    config.set("target", target);
+    config.set("preproc", quillmark::FilterList{});
+    config.set("postproc", quillmark::FilterList{});
+    config.set("style", std::vector<std::string>{});
+
+    quillmark::FilterList pre;
+    quillmark::FilterList post;
+    std::vector<std::string> styles;
+
+    pre.emplace_back(std::string(REGEX_LINEBREAK), "LINEBREAK");
+    // Without the case-insensitive flag, the exclusions of directive words
+    // (#include, ...) hold for lower-case words only, and #Include is coloured.
+    pre.emplace_back(HASHTAG_PATTERN(), target == "tex"
+                                            ? R"(\1{\2\3BEGININDEX\3ENDINDEX|color:red})"
+                                            : R"(\1{\2\3|color:red})");
+    pre.emplace_back(R"(\{(.*?)\|color:(.+?)\})", std::string(ESCAPE_COLOR));
+
+    if (target == "html") {
+        config.set("toc", 0L);
+        post.emplace_back("LINEBREAK", "<br />");
+        post.emplace_back(R"(src=\"WIDTH(\d+)-)", R"(width="\1" src=")");
+        post.emplace_back("<p>", R"(<p dir="auto">)");
+        post.emplace_back(std::string(COLOR_ESCAPED), R"(<span style="color:\2">\1</span>)");
+        const std::string font = pop(options, "font", "sans-serif");
+        const std::string bgcolor = pop(options, "bgcolor", "white");
+        const std::string fgcolor = pop(options, "fgcolor", "black");
+        post.emplace_back("</head>",
+                          literal_template(fill_css(font, bgcolor, fgcolor)) + "</head>");
+        if (is_true(pop(options, "add_mathjax", "0"))) {
+            post.emplace_back("</body>", literal_template(MATHJAX()) + "</body>");
+        }
+    } else if (target == "tex") {
+        const std::string prefix = Regex::escape(local_file_prefix());
+        pre.emplace_back("€", "Euro");
+        // A quoted picture name reaches LaTeX in double quotes, which
+        // \includegraphics accepts with blanks and dots in the name.
+        pre.emplace_back(R"(\["")", R"([""")");
+        pre.emplace_back(R"(""\.)", R"(""".)");
+        post.emplace_back(R"(includegraphics\{(.*)")" + prefix, R"(includegraphics{"\1)");
+            // Links to local files use the "run:" scheme.
+            post.emplace_back(R"(htmladdnormallink\{(.*)\}\{)" + prefix + R"((.*)\})",
+                              R"(htmladdnormallink{\1}{run:\2})");
+            post.emplace_back("LINEBREAK", R"(\\\\)");
+            post.emplace_back(R"(includegraphics\{("?)WIDTH(\d+)-)",
+                              R"(includegraphics[width=\2px]{\1)");
+            // Formulas are tagged text, so the converter leaves them unescaped.
+            pre.emplace_back(R"(\\\[\s*(.+?)\s*\\\])", R"(BEGINEQUATION''\1''ENDEQUATION)");
+            pre.emplace_back(R"(\$\$\s*(.+?)\s*\$\$)", R"(BEGINEQUATION''\1''ENDEQUATION)");
+            post.emplace_back("BEGINEQUATION(.+)ENDEQUATION", R"($$\1$$)");
+            pre.emplace_back(R"(\\\(\s*(.+?)\s*\\\))", R"(BEGINMATH''\1''ENDMATH)");
+            post.emplace_back("BEGINMATH(.+)ENDMATH", R"($\1$)");
+            post.emplace_back("„", "\"");
+            post.emplace_back("”", "\"");
+            post.emplace_back("“", "\"");
+            styles.push_back("makeidx");
+            post.emplace_back("BEGININDEX(.+?)ENDINDEX", R"(\\index{\1})");
+            post.emplace_back("begin{document}", "makeindex\n\\\\begin{document}");
+            post.emplace_back("end{document}", "printindex\n\n\\\\end{document}");
+            post.emplace_back(std::string(COLOR_ESCAPED), R"(\\textcolor{\2}{\1})");
+    } else if (target == "txt") {
+            post.emplace_back("LINEBREAK", "\n");
+            post.emplace_back(R"(\[WIDTH(\d+)-(.+)\])", R"([\2?\1])");
+    }
+
+    if (target == "html") {
+            pre.emplace_back(R"(\[(?P<name>.+)\s+(?P<date>\d{4}-\d{2}-\d{2})\s*\])",
+                             R"([\g<name> #\g<date>])");
+            pre.emplace_back(R"(\[(?P<date>\d{4}-\d{2}-\d{2})\])", R"([\g<date> #\g<date>])");
+    } else {
+            pre.emplace_back(R"(\[(?P<name>.+)\s+(?P<date>\d{4}-\d{2}-\d{2})\])",
+                             R"(\g<name> (\g<date>))");
+    }
+
+    pre.emplace_back(R"(\[((?:\S.*\S|\S)\.(png|jpe?g|gif|eps|bmp|svg))\?(\d+)\])",
+                     R"([WIDTH\3-\1])");
+    post.emplace_back(std::string(COLOR_ESCAPED), R"(\1)");
+
+    config.set("preproc", std::move(pre));
+    config.set("postproc", std::move(post));
+    config.set("style", std::move(styles));
+    copy_options(options, config);
+    return config;
+    }
+
+    void copy_options(const Options& options, quillmark::Settings& config) {
+        for (const auto& [key, value] : options) {
+            long number = 0;
+            const char* end = value.data() + value.size();
+            auto [ptr, ec] = std::from_chars(value.data(), end, number);
+            if (!value.empty() && ec == std::errc() && ptr == end) {
+                config.set(key, number);
+            } else {
+                config.set(key, value);
+            }
+        }
+    }
+
+    std::string _convert_paths(const std::string& text, const std::string& data_dir) {
+        std::string out = pic_regex().sub(
+            [&](const Match& m) {
+                const std::string address = convert_address(m.str(2) + m.str(4), data_dir);
+                const std::size_t dot = address.rfind('.');
+                const std::string name =
+                    dot == std::string::npos ? address : address.substr(0, dot);
+                const std::string ext = dot == std::string::npos ? "" : address.substr(dot);
+                return m.str(1) + name + m.str(3) + ext + m.str(5) + m.str(6);
+            },
+            text);
+        return named_link_regex().sub(
+            [&](const Match& m) {
+                return m.str(1) + m.str(2) + m.str(3) + convert_address(m.str(4), data_dir) +
+                       m.str(5);
+            },
+            out);
+    }
+
+    std::string convert(const std::string& text, const std::string& target,
+                        const std::string& data_dir, const std::vector<std::string>& headers,
+                        Options& options) {
+        bool add_mathjax = false;
+        if (FORMULAS_SUPPORTED && target == "html") {
+            for (std::string_view delimiter : MATHJAX_DELIMITERS) {
+                if (text.find(delimiter) != std::string::npos)
+                    add_mathjax = true;
+            }
+        }
+        log::debug(std::string("Add mathjax code: ") + (add_mathjax ? "True" : "False"));
+        options["add_mathjax"] = add_mathjax ? "1" : "0";
+
+        const std::vector<std::string> lines = unicode::split(_convert_paths(text, data_dir), "\n");
+        std::vector<std::string> header_texts = headers;
+        if (header_texts.empty()) {
+            header_texts = target == "tex" ? std::vector<std::string>{"Dayleaf", "", ""}
+                                           : std::vector<std::string>{"", "", ""};
+        }
+
+        try {
+            quillmark::Settings config = _get_config(target, options);
+            return unicode::join(quillmark::convert_document(lines, header_texts, config), "\n");
+        } catch (const quillmark::error& e) {
+            log::error(e.what());
+            return e.what();
+        } catch (...) {
+            log::error("Invalid markup:\n" + quillmark::getUnknownErrorMessage());
+            return error_html();
+        }
+    }
+
+    std::string convert(const std::string& text, const std::string& target,
+                        const std::string& data_dir, const std::vector<std::string>& headers) {
+        Options options;
+        return convert(text, target, data_dir, headers, options);
+    }
+
+    std::string get_markup_for_day(
+        const Day& day, const std::string& target, bool with_text, bool with_tags,
+        const std::optional<std::vector<std::string>>& categories, const std::string& date) {
+        std::string export_string;
+        if (!date.empty()) {
+            // An anchor that links to this day can point at.
+            if (target == "html")
+                export_string += "''<span id=\"" + day.str() + "\"></span>''\n";
+            export_string += "= " + date + " =\n\n";
+        }
+        if (with_text)
+            export_string += day.text();
+
+        CategoryPairs selected;
+        if (with_tags) {
+            CategoryPairs pairs = day.get_category_content_pairs();
+            if (!categories) {
+                selected = std::move(pairs);
+            } else if (!categories->empty()) {
+                std::vector<std::string> wanted;
+                for (const std::string& name : *categories)
+                    wanted.push_back(unicode::lower(name));
+                for (auto& pair : pairs) {
+                    const std::string name = unicode::lower(pair.first);
+                    if (std::find(wanted.begin(), wanted.end(), name) != wanted.end()) {
+                        selected.push_back(std::move(pair));
+                    }
+                }
+            }
+        }
+
+        if (!selected.empty()) {
+            export_string += "\n\n\n" + convert_categories_to_markup(selected, with_text);
+        } else if (with_text) {
+            export_string += "\n\n";
+        }
+        if (!selected.empty() || with_text)
+            return export_string + "\n\n\n";
+        return "";
+    }
+
+    std::string convert_categories_to_markup(
+        const std::vector<std::pair<std::string, std::vector<std::string>>>& categories,
+        bool with_title) {
+        std::string markup;
+        if (with_title)
+            markup += std::string("== ") + _("Tags") + " ==\n";
+        for (const auto& [category, entries] : categories) {
+            markup += "- " + category + "\n";
+            for (const std::string& entry : entries)
+                markup += "  - " + entry + "\n";
+        }
+        return markup + "\n\n";
+    }
+
+}  // namespace dayleaf::markup

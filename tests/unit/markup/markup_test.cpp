@@ -1,0 +1,308 @@
+#include "markup/markup.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+#include "util/addresses.h"
+#include "util/unicode.h"
+
+namespace dayleaf::markup {
+namespace {
+
+using testing::LogCapture;
+using testing::TempDir;
+
+std::vector<std::string> lines_of(const std::string& text) {
+    return unicode::split(text, "\n");
+}
+
+// Index of the first line equal to `line`, or npos.
+std::size_t index_of(const std::vector<std::string>& lines, const std::string& line) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i] == line)
+            return i;
+    }
+    return std::string::npos;
+}
+
+bool contains(const std::string& haystack, const std::string& needle) {
+    return haystack.find(needle) != std::string::npos;
+}
+
+TEST(Convert, WorkedExample) {
+    LogCapture log;
+    const std::string html =
+        convert("= Trip =\nSwam in the **lake** with #family.\\\\\nNice day.", "html", "/");
+    const std::vector<std::string> lines = lines_of(html);
+
+    const std::size_t body = index_of(lines, "<div class=\"body\">");
+    ASSERT_NE(body, std::string::npos) << html;
+    const std::vector<std::string> expected = {
+        "<div class=\"body\">",
+        "",
+        "<section>",
+        "<h1>Trip</h1>",
+        "",
+        "<p dir=\"auto\">",
+        "Swam in the <strong>lake</strong> with <span style=\"color:red\">#family</span>.<br />",
+        "Nice day.",
+        "</p>",
+        "</section>",
+        "</div>",
+        "",
+        "</body></html>",
+    };
+    ASSERT_EQ(lines.size(), body + expected.size()) << html;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(lines[body + i], expected[i]) << "body line " << i + 1;
+    }
+    // The header's two empty lines come right before the body.
+    EXPECT_EQ(lines[body - 1], "");
+    EXPECT_EQ(lines[body - 2], "");
+    EXPECT_EQ(lines[body - 3], "</header>");
+
+    // Without header texts: no title, no stylesheet link, no headings.
+    EXPECT_EQ(lines[0], "<!DOCTYPE html>");
+    EXPECT_FALSE(contains(html, "<title>"));
+    EXPECT_FALSE(contains(html, "<link rel=\"stylesheet\""));
+    EXPECT_FALSE(contains(html, "<h2>"));
+
+    // The style template, filled with the defaults, follows the converter's
+    // own style element just before </head>.
+    const std::size_t head_end = index_of(lines, "</head>");
+    ASSERT_NE(head_end, std::string::npos);
+    std::string css = std::string(CSS);
+    css = unicode::replace_all(css, "%(font)s", "sans-serif");
+    css = unicode::replace_all(css, "%(bgcolor)s", "white");
+    css = unicode::replace_all(css, "%(fgcolor)s", "black");
+    css = unicode::replace_all(css, "%%", "%");
+    const std::vector<std::string> css_lines = lines_of(css);
+    ASSERT_EQ(css_lines.size(), 56u) << "the template ends with a line feed";
+    ASSERT_GE(head_end, 56u);
+    for (std::size_t i = 0; i < 55; ++i) {
+        EXPECT_EQ(lines[head_end - 55 + i], css_lines[i]) << "style line " << i + 1;
+    }
+    EXPECT_EQ(lines[head_end - 56], "</style>");
+    EXPECT_TRUE(contains(html, "font-size: 160%;"));
+
+    EXPECT_FALSE(contains(html, "MathJax"));
+    EXPECT_TRUE(log.contains("Add mathjax code: False"));
+}
+
+TEST(Convert, StyleTemplateTakesTheOptions) {
+    Options options = {
+        {"font", "Ubuntu, serif"}, {"bgcolor", "#202020"}, {"fgcolor", "rgb(1, 2, 3)"}};
+    const std::string html = convert("x", "html", "/", {}, options);
+    EXPECT_TRUE(contains(html, "        font-family: Ubuntu, serif;\n"));
+    EXPECT_TRUE(contains(html, "        --bgcolor: #202020;\n"));
+    EXPECT_TRUE(contains(html, "        --fgcolor: rgb(1, 2, 3);\n"));
+    // The front end used them up; only its own decision was added.
+    EXPECT_EQ(options, (Options{}));
+
+    // A backslash in a font name is a character, not a template escape.
+    Options odd = {{"font", R"(Odd\1Font)"}};
+    EXPECT_TRUE(contains(convert("x", "html", "/", {}, odd), R"(font-family: Odd\1Font;)"));
+}
+
+TEST(Convert, MathJaxOnlyForHtmlWithFormulaDelimiters) {
+    const struct {
+        const char* text;
+        const char* target;
+        bool wanted;
+    } cases[] = {
+        {"no formula here", "html", false},
+        {R"(inline \(x\) formula)", "html", true},
+        {"$$ a + b $$", "html", true},
+        {R"(\[ E = mc^2 \])", "html", true},
+        {R"(inline \(x\) formula)", "tex", false},
+        {R"(inline \(x\) formula)", "txt", false},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        const std::vector<std::string> lines = lines_of(convert(c.text, c.target, "/"));
+        const std::size_t marker = index_of(lines, "<!--MathJax included-->");
+        EXPECT_EQ(marker != std::string::npos, c.wanted) << c.text << " " << c.target;
+        EXPECT_TRUE(
+            log.contains(std::string("Add mathjax code: ") + (c.wanted ? "True" : "False")));
+        if (c.wanted) {
+            ASSERT_EQ(lines.size(), marker + 3);
+            EXPECT_EQ(lines[marker + 1], std::string("<script type=\"text/javascript\" src=\"") +
+                                             MATHJAX_FILE + "\"></script>");
+            EXPECT_EQ(lines[marker + 2], "</body></html>");
+        }
+    }
+}
+
+TEST(Convert, FiltersPerTarget) {
+    const struct {
+        const char* text;
+        const char* target;
+        const char* wanted;    // must appear
+        const char* unwanted;  // must not appear (may be empty)
+        const char* why;
+    } cases[] = {
+        // Hashtags become coloured text; LaTeX also indexes them.
+        {"with #family.", "html", R"(with <span style="color:red">#family</span>.)", "", "hashtag"},
+        {"with #family.", "tex", R"(\textcolor{red}{\#family\index{family}})", "BEGININDEX",
+         "hashtag indexed"},
+        {"with #family.", "txt", "with #family.", "XBEGINCOLORX", "hashtag keeps its text"},
+        {"= #Trip =", "html", R"(<h1><span style="color:red">#Trip</span></h1>)", "",
+         "hashtag in a title"},
+        {"= #Trip =", "txt", "#Trip", "XBEGINCOLORX", "hashtag in a txt title"},
+        // Colours and directives are no hashtags; the exclusions hold for
+        // lower-case words only.
+        {"red is #ff0000", "html", "red is #ff0000", "color:red", "colour"},
+        {"#include <x>", "html", "#include &lt;x&gt;", "color:red", "directive"},
+        {"#Include", "html", R"(<span style="color:red">#Include</span>)", "", "capitalised"},
+        // Coloured text.
+        {"{warm|color:orange}", "html", R"(<span style="color:orange">warm</span>)", "XSEPARATORX",
+         "coloured text"},
+        {"{warm|color:orange}", "tex", R"(\textcolor{orange}{warm})", "XSEPARATORX",
+         "coloured text"},
+        {"{warm|color:orange}", "txt", "warm", "orange", "coloured text keeps its text"},
+        // Links to days.
+        {"[Party 2023-12-31]", "html", R"(<a href="#2023-12-31">Party</a>)", "", "named day link"},
+        {"[2023-12-31]", "html", R"(<a href="#2023-12-31">2023-12-31</a>)", "", "bare day link"},
+        {"[Party 2023-12-31]", "txt", "Party (2023-12-31)", "[", "named day link in txt"},
+        {"[Party 2023-12-31]", "tex", "Party (2023-12-31)", "htmladdnormallink", "in tex"},
+        {"[2023-12-31]", "txt", "[2023-12-31]", "", "a bare date stays"},
+        // Picture widths.
+        {"[pic.png?200]", "html", R"(<img class="center" width="200" src="pic.png" alt="">)", "",
+         "picture width"},
+        {"[pic.png?200]", "tex", R"(\includegraphics[width=200px]{pic.png})", "WIDTH",
+         "picture width"},
+        {"[pic.png?200]", "txt", "[pic.png?200]", "WIDTH", "picture width written back"},
+        {"[pic.PNG?200]", "html", "[pic.PNG?200]", "width=", "extensions in lower case only"},
+        // Formulas reach LaTeX unescaped.
+        {R"(\[ E = mc^2 \])", "tex", "$$E = mc^2$$", "EQUATION", "display formula"},
+        {"$$ a_1 + b $$", "tex", "$$a_1 + b$$", "EQUATION", "display formula, dollars"},
+        {R"(so \( x^2 \) holds)", "tex", "so $x^2$ holds", "MATH", "inline formula"},
+        // Euro sign and quotes for LaTeX.
+        {"Cost: 5 €", "tex", "Cost: 5 Euro", "€", "euro"},
+        {"„a“ and “b”", "tex", "\"a\" and \"b\"", "“", "typographic quotes"},
+        // Line breaks, also with blanks after the backslashes.
+        {"one\\\\ \ntwo", "html", "one<br />", "LINEBREAK", "line break with a trailing blank"},
+        {"one\\\\\ntwo", "tex", "one\\\\", "LINEBREAK", "line break"},
+        {"one\\\\\ntwo", "txt", "one\n\ntwo", "LINEBREAK", "line break"},
+        // Paragraphs follow the writing direction of their text.
+        {"text", "html", "<p dir=\"auto\">", "<p>", "paragraph direction"},
+    };
+    for (const auto& c : cases) {
+        const std::string out = convert(c.text, c.target, "/");
+        EXPECT_TRUE(contains(out, c.wanted)) << c.why << ": " << c.text << " (" << c.target << ")\n"
+                                             << out;
+        if (*c.unwanted) {
+            EXPECT_FALSE(contains(out, c.unwanted))
+                << c.why << ": " << c.text << " (" << c.target << ")\n"
+                << out;
+        }
+    }
+}
+
+TEST(Convert, LatexDocumentAndIndex) {
+    const std::vector<std::string> lines = lines_of(convert("#tag", "tex", "/"));
+    EXPECT_NE(index_of(lines, "\\title{Dayleaf}"), std::string::npos);
+    EXPECT_NE(index_of(lines, "\\usepackage{makeidx}  % user defined"), std::string::npos);
+    const std::size_t begin = index_of(lines, "\\makeindex");
+    ASSERT_NE(begin, std::string::npos);
+    EXPECT_EQ(lines[begin + 1], "\\begin{document}");
+    const std::size_t end = index_of(lines, "\\printindex");
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(lines[end + 1], "");
+    EXPECT_EQ(lines[end + 2], "\\end{document}");
+    EXPECT_EQ(lines.back(), "\\end{document}");
+
+    // Given header texts replace the default title.
+    const std::string titled = convert("x", "tex", "/", {"My Journal", "Ann", ""});
+    EXPECT_TRUE(contains(titled, "\\title{My Journal}\n\\author{Ann}\n"));
+    EXPECT_FALSE(contains(titled, "\\title{Dayleaf}"));
+}
+
+TEST(Convert, TableOfContentsOption) {
+    const std::string text = "= A =\ntext\n= B =\nmore";
+    EXPECT_FALSE(contains(convert(text, "html", "/"), "<nav>"));
+    Options toc = {{"toc", "1"}};
+    const std::string html = convert(text, "html", "/", {}, toc);
+    EXPECT_TRUE(contains(html, "<nav>"));
+    EXPECT_TRUE(contains(html, "href=\"#toc1\""));
+    EXPECT_TRUE(contains(html, "<section id=\"toc2\">"));
+}
+
+TEST(Convert, Failures) {
+    LogCapture log;
+    // A conversion error gives its message, whatever the target.
+    const std::string out = convert("%!target(html): txt", "html", "/");
+    EXPECT_TRUE(unicode::starts_with(out, "Error: You can't use (target) with %!target")) << out;
+    EXPECT_TRUE(log.contains("ERROR"));
+    EXPECT_TRUE(log.contains("You can't use (target)"));
+    // The same line is only a comment for another target.
+    EXPECT_FALSE(contains(convert("%!target(html): txt", "tex", "/"), "Error"));
+}
+
+TEST(ConvertPaths, QuotedPicturesAndNamedLinks) {
+    TempDir dir;
+    dir.write("pics/lake.jpg", "");
+    dir.write("docs/plan.pdf", "");
+    dir.write("with space/a b.png", "");
+    const std::string d = dir.path();
+    const struct {
+        std::string text;
+        std::string expected;
+        const char* why;
+    } cases[] = {
+        {R"([""pics/lake"".jpg?300])", "[\"\"file://" + d + "/pics/lake\"\".jpg?300]",
+         "relative existing picture"},
+        {R"([""pics/lake"".JPG])", R"([""pics/lake"".JPG])", "name case matters on disk"},
+        {R"([""with space/a b"".png])", "[\"\"file://" + d + "/with space/a b\"\".png]",
+         "blanks in the name"},
+        {R"([""pics/none"".jpg])", R"([""pics/none"".jpg])", "missing picture stays"},
+        {R"([""/abs/lake"".jpg])", R"([""/abs/lake"".jpg])", "absolute path stays"},
+        {R"([""file://pics/lake"".jpg])", "[\"\"file://" + d + "/pics/lake\"\".jpg]",
+         "a file prefix is ignored for the test"},
+        {R"([Plan ""docs/plan.pdf""])", "[Plan \"\"file://" + d + "/docs/plan.pdf\"\"]",
+         "named link to an existing file"},
+        {R"([Plan ""docs/none.pdf""])", R"([Plan ""docs/none.pdf""])", "missing target stays"},
+        {R"([Web ""http://host/docs/plan.pdf""])", R"([Web ""http://host/docs/plan.pdf""])",
+         "remote target"},
+        {R"([Web ""ftp://host/x""])", R"([Web ""ftp://host/x""])", "remote target"},
+        {R"([Home ""/home/ann""])", R"([Home ""/home/ann""])", "absolute target"},
+        {"[pics/lake.jpg] and [Plan docs/plan.pdf]", "[pics/lake.jpg] and [Plan docs/plan.pdf]",
+         "unquoted names are not touched"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(_convert_paths(c.text, d), c.expected) << c.why;
+    }
+}
+
+TEST(ConvertPaths, PicturesEndToEnd) {
+    TempDir dir;
+    dir.write("pics/lake.jpg", "");
+    const std::string text = R"([""pics/lake"".jpg?300])";
+    EXPECT_NE(index_of(lines_of(convert(text, "html", dir.path())),
+                       "<img class=\"center\" width=\"300\" src=\"file://" + dir.path() +
+                           "/pics/lake.jpg\" alt=\"\">"),
+              std::string::npos);
+    EXPECT_TRUE(contains(convert(text, "tex", dir.path()),
+                         "\\includegraphics[width=300px]{\"" + dir.path() + "/pics/lake\".jpg}"));
+
+    dir.write("docs/plan.pdf", "");
+    EXPECT_TRUE(contains(convert(R"([Plan ""docs/plan.pdf""])", "tex", dir.path()),
+                         "\\htmladdnormallink{Plan}{run:" + dir.path() + "/docs/plan.pdf}"));
+}
+
+TEST(CategoriesMarkup, ListsCategoriesAndEntries) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cats = {
+        {"Work", {"Meeting", "Call"}}, {"holiday", {}}};
+    EXPECT_EQ(convert_categories_to_markup(cats),
+              "== Tags ==\n- Work\n  - Meeting\n  - Call\n- holiday\n\n\n");
+    EXPECT_EQ(convert_categories_to_markup(cats, false),
+              "- Work\n  - Meeting\n  - Call\n- holiday\n\n\n");
+    EXPECT_EQ(convert_categories_to_markup({}, false), "\n\n");
+}
+
+}  // namespace
+}  // namespace dayleaf::markup
