@@ -224,39 +224,39 @@ quillmark::Settings _get_config(const std::string& target, Options& options) {
         // \includegraphics accepts with blanks and dots in the name.
         pre.emplace_back(R"(\["")", R"([""")");
         pre.emplace_back(R"(""\.)", R"(""".)");
-        post.emplace_back(R"(includegraphics\{(.*)")" + prefix, R"(includegraphics{"\1)");
-            // Links to local files use the "run:" scheme.
-            post.emplace_back(R"(htmladdnormallink\{(.*)\}\{)" + prefix + R"((.*)\})",
-                              R"(htmladdnormallink{\1}{run:\2})");
-            post.emplace_back("LINEBREAK", R"(\\\\)");
-            post.emplace_back(R"(includegraphics\{("?)WIDTH(\d+)-)",
-                              R"(includegraphics[width=\2px]{\1)");
-            // Formulas are tagged text, so the converter leaves them unescaped.
-            pre.emplace_back(R"(\\\[\s*(.+?)\s*\\\])", R"(BEGINEQUATION''\1''ENDEQUATION)");
-            pre.emplace_back(R"(\$\$\s*(.+?)\s*\$\$)", R"(BEGINEQUATION''\1''ENDEQUATION)");
-            post.emplace_back("BEGINEQUATION(.+)ENDEQUATION", R"($$\1$$)");
-            pre.emplace_back(R"(\\\(\s*(.+?)\s*\\\))", R"(BEGINMATH''\1''ENDMATH)");
-            post.emplace_back("BEGINMATH(.+)ENDMATH", R"($\1$)");
-            post.emplace_back("„", "\"");
-            post.emplace_back("”", "\"");
-            post.emplace_back("“", "\"");
-            styles.push_back("makeidx");
-            post.emplace_back("BEGININDEX(.+?)ENDINDEX", R"(\\index{\1})");
-            post.emplace_back("begin{document}", "makeindex\n\\\\begin{document}");
-            post.emplace_back("end{document}", "printindex\n\n\\\\end{document}");
-            post.emplace_back(std::string(COLOR_ESCAPED), R"(\\textcolor{\2}{\1})");
+        post.emplace_back(R"re(includegraphics\{(.*)")re" + prefix, R"(includegraphics{"\1)");
+        // Links to local files use the "run:" scheme.
+        post.emplace_back(R"(htmladdnormallink\{(.*)\}\{)" + prefix + R"((.*)\})",
+                          R"(htmladdnormallink{\1}{run:\2})");
+        post.emplace_back("LINEBREAK", R"(\\\\)");
+        post.emplace_back(R"(includegraphics\{("?)WIDTH(\d+)-)",
+                          R"(includegraphics[width=\2px]{\1)");
+        // Formulas are tagged text, so the converter leaves them unescaped.
+        pre.emplace_back(R"(\\\[\s*(.+?)\s*\\\])", R"(BEGINEQUATION''\1''ENDEQUATION)");
+        pre.emplace_back(R"(\$\$\s*(.+?)\s*\$\$)", R"(BEGINEQUATION''\1''ENDEQUATION)");
+        post.emplace_back("BEGINEQUATION(.+)ENDEQUATION", R"($$\1$$)");
+        pre.emplace_back(R"(\\\(\s*(.+?)\s*\\\))", R"(BEGINMATH''\1''ENDMATH)");
+        post.emplace_back("BEGINMATH(.+)ENDMATH", R"($\1$)");
+        post.emplace_back("„", "\"");
+        post.emplace_back("”", "\"");
+        post.emplace_back("“", "\"");
+        styles.push_back("makeidx");
+        post.emplace_back("BEGININDEX(.+?)ENDINDEX", R"(\\index{\1})");
+        post.emplace_back("begin{document}", "makeindex\n\\\\begin{document}");
+        post.emplace_back("end{document}", "printindex\n\n\\\\end{document}");
+        post.emplace_back(std::string(COLOR_ESCAPED), R"(\\textcolor{\2}{\1})");
     } else if (target == "txt") {
-            post.emplace_back("LINEBREAK", "\n");
-            post.emplace_back(R"(\[WIDTH(\d+)-(.+)\])", R"([\2?\1])");
+        post.emplace_back("LINEBREAK", "\n");
+        post.emplace_back(R"(\[WIDTH(\d+)-(.+)\])", R"([\2?\1])");
     }
 
     if (target == "html") {
-            pre.emplace_back(R"(\[(?P<name>.+)\s+(?P<date>\d{4}-\d{2}-\d{2})\s*\])",
-                             R"([\g<name> #\g<date>])");
-            pre.emplace_back(R"(\[(?P<date>\d{4}-\d{2}-\d{2})\])", R"([\g<date> #\g<date>])");
+        pre.emplace_back(R"(\[(?P<name>.+)\s+(?P<date>\d{4}-\d{2}-\d{2})\s*\])",
+                         R"([\g<name> #\g<date>])");
+        pre.emplace_back(R"(\[(?P<date>\d{4}-\d{2}-\d{2})\])", R"([\g<date> #\g<date>])");
     } else {
-            pre.emplace_back(R"(\[(?P<name>.+)\s+(?P<date>\d{4}-\d{2}-\d{2})\])",
-                             R"(\g<name> (\g<date>))");
+        pre.emplace_back(R"(\[(?P<name>.+)\s+(?P<date>\d{4}-\d{2}-\d{2})\])",
+                         R"(\g<name> (\g<date>))");
     }
 
     pre.emplace_back(R"(\[((?:\S.*\S|\S)\.(png|jpe?g|gif|eps|bmp|svg))\?(\d+)\])",
@@ -268,131 +268,129 @@ quillmark::Settings _get_config(const std::string& target, Options& options) {
     config.set("style", std::move(styles));
     copy_options(options, config);
     return config;
-    }
+}
 
-    void copy_options(const Options& options, quillmark::Settings& config) {
-        for (const auto& [key, value] : options) {
-            long number = 0;
-            const char* end = value.data() + value.size();
-            auto [ptr, ec] = std::from_chars(value.data(), end, number);
-            if (!value.empty() && ec == std::errc() && ptr == end) {
-                config.set(key, number);
-            } else {
-                config.set(key, value);
-            }
+void copy_options(const Options& options, quillmark::Settings& config) {
+    for (const auto& [key, value] : options) {
+        long number = 0;
+        const char* end = value.data() + value.size();
+        auto [ptr, ec] = std::from_chars(value.data(), end, number);
+        if (!value.empty() && ec == std::errc() && ptr == end) {
+            config.set(key, number);
+        } else {
+            config.set(key, value);
         }
     }
+}
 
-    std::string _convert_paths(const std::string& text, const std::string& data_dir) {
-        std::string out = pic_regex().sub(
-            [&](const Match& m) {
-                const std::string address = convert_address(m.str(2) + m.str(4), data_dir);
-                const std::size_t dot = address.rfind('.');
-                const std::string name =
-                    dot == std::string::npos ? address : address.substr(0, dot);
-                const std::string ext = dot == std::string::npos ? "" : address.substr(dot);
-                return m.str(1) + name + m.str(3) + ext + m.str(5) + m.str(6);
-            },
-            text);
-        return named_link_regex().sub(
-            [&](const Match& m) {
-                return m.str(1) + m.str(2) + m.str(3) + convert_address(m.str(4), data_dir) +
-                       m.str(5);
-            },
-            out);
-    }
+std::string _convert_paths(const std::string& text, const std::string& data_dir) {
+    std::string out = pic_regex().sub(
+        [&](const Match& m) {
+            const std::string address = convert_address(m.str(2) + m.str(4), data_dir);
+            const std::size_t dot = address.rfind('.');
+            const std::string name = dot == std::string::npos ? address : address.substr(0, dot);
+            const std::string ext = dot == std::string::npos ? "" : address.substr(dot);
+            return m.str(1) + name + m.str(3) + ext + m.str(5) + m.str(6);
+        },
+        text);
+    return named_link_regex().sub(
+        [&](const Match& m) {
+            return m.str(1) + m.str(2) + m.str(3) + convert_address(m.str(4), data_dir) + m.str(5);
+        },
+        out);
+}
 
-    std::string convert(const std::string& text, const std::string& target,
-                        const std::string& data_dir, const std::vector<std::string>& headers,
-                        Options& options) {
-        bool add_mathjax = false;
-        if (FORMULAS_SUPPORTED && target == "html") {
-            for (std::string_view delimiter : MATHJAX_DELIMITERS) {
-                if (text.find(delimiter) != std::string::npos)
-                    add_mathjax = true;
-            }
-        }
-        log::debug(std::string("Add mathjax code: ") + (add_mathjax ? "True" : "False"));
-        options["add_mathjax"] = add_mathjax ? "1" : "0";
-
-        const std::vector<std::string> lines = unicode::split(_convert_paths(text, data_dir), "\n");
-        std::vector<std::string> header_texts = headers;
-        if (header_texts.empty()) {
-            header_texts = target == "tex" ? std::vector<std::string>{"Dayleaf", "", ""}
-                                           : std::vector<std::string>{"", "", ""};
-        }
-
-        try {
-            quillmark::Settings config = _get_config(target, options);
-            return unicode::join(quillmark::convert_document(lines, header_texts, config), "\n");
-        } catch (const quillmark::error& e) {
-            log::error(e.what());
-            return e.what();
-        } catch (...) {
-            log::error("Invalid markup:\n" + quillmark::getUnknownErrorMessage());
-            return error_html();
+std::string convert(const std::string& text, const std::string& target, const std::string& data_dir,
+                    const std::vector<std::string>& headers, Options& options) {
+    bool add_mathjax = false;
+    if (FORMULAS_SUPPORTED && target == "html") {
+        for (std::string_view delimiter : MATHJAX_DELIMITERS) {
+            if (text.find(delimiter) != std::string::npos)
+                add_mathjax = true;
         }
     }
+    log::debug(std::string("Add mathjax code: ") + (add_mathjax ? "True" : "False"));
+    options["add_mathjax"] = add_mathjax ? "1" : "0";
 
-    std::string convert(const std::string& text, const std::string& target,
-                        const std::string& data_dir, const std::vector<std::string>& headers) {
-        Options options;
-        return convert(text, target, data_dir, headers, options);
+    const std::vector<std::string> lines = unicode::split(_convert_paths(text, data_dir), "\n");
+    std::vector<std::string> header_texts = headers;
+    if (header_texts.empty()) {
+        header_texts = target == "tex" ? std::vector<std::string>{"Dayleaf", "", ""}
+                                       : std::vector<std::string>{"", "", ""};
     }
 
-    std::string get_markup_for_day(
-        const Day& day, const std::string& target, bool with_text, bool with_tags,
-        const std::optional<std::vector<std::string>>& categories, const std::string& date) {
-        std::string export_string;
-        if (!date.empty()) {
-            // An anchor that links to this day can point at.
-            if (target == "html")
-                export_string += "''<span id=\"" + day.str() + "\"></span>''\n";
-            export_string += "= " + date + " =\n\n";
-        }
-        if (with_text)
-            export_string += day.text();
+    try {
+        quillmark::Settings config = _get_config(target, options);
+        return unicode::join(quillmark::convert_document(lines, header_texts, config), "\n");
+    } catch (const quillmark::error& e) {
+        log::error(e.what());
+        return e.what();
+    } catch (...) {
+        log::error("Invalid markup:\n" + quillmark::getUnknownErrorMessage());
+        return error_html();
+    }
+}
 
-        CategoryPairs selected;
-        if (with_tags) {
-            CategoryPairs pairs = day.get_category_content_pairs();
-            if (!categories) {
-                selected = std::move(pairs);
-            } else if (!categories->empty()) {
-                std::vector<std::string> wanted;
-                for (const std::string& name : *categories)
-                    wanted.push_back(unicode::lower(name));
-                for (auto& pair : pairs) {
-                    const std::string name = unicode::lower(pair.first);
-                    if (std::find(wanted.begin(), wanted.end(), name) != wanted.end()) {
-                        selected.push_back(std::move(pair));
-                    }
+std::string convert(const std::string& text, const std::string& target, const std::string& data_dir,
+                    const std::vector<std::string>& headers) {
+    Options options;
+    return convert(text, target, data_dir, headers, options);
+}
+
+std::string get_markup_for_day(const Day& day, const std::string& target, bool with_text,
+                               bool with_tags,
+                               const std::optional<std::vector<std::string>>& categories,
+                               const std::string& date) {
+    std::string export_string;
+    if (!date.empty()) {
+        // An anchor that links to this day can point at.
+        if (target == "html")
+            export_string += "''<span id=\"" + day.str() + "\"></span>''\n";
+        export_string += "= " + date + " =\n\n";
+    }
+    if (with_text)
+        export_string += day.text();
+
+    CategoryPairs selected;
+    if (with_tags) {
+        CategoryPairs pairs = day.get_category_content_pairs();
+        if (!categories) {
+            selected = std::move(pairs);
+        } else if (!categories->empty()) {
+            std::vector<std::string> wanted;
+            for (const std::string& name : *categories)
+                wanted.push_back(unicode::lower(name));
+            for (auto& pair : pairs) {
+                const std::string name = unicode::lower(pair.first);
+                if (std::find(wanted.begin(), wanted.end(), name) != wanted.end()) {
+                    selected.push_back(std::move(pair));
                 }
             }
         }
-
-        if (!selected.empty()) {
-            export_string += "\n\n\n" + convert_categories_to_markup(selected, with_text);
-        } else if (with_text) {
-            export_string += "\n\n";
-        }
-        if (!selected.empty() || with_text)
-            return export_string + "\n\n\n";
-        return "";
     }
 
-    std::string convert_categories_to_markup(
-        const std::vector<std::pair<std::string, std::vector<std::string>>>& categories,
-        bool with_title) {
-        std::string markup;
-        if (with_title)
-            markup += std::string("== ") + _("Tags") + " ==\n";
-        for (const auto& [category, entries] : categories) {
-            markup += "- " + category + "\n";
-            for (const std::string& entry : entries)
-                markup += "  - " + entry + "\n";
-        }
-        return markup + "\n\n";
+    if (!selected.empty()) {
+        export_string += "\n\n\n" + convert_categories_to_markup(selected, with_text);
+    } else if (with_text) {
+        export_string += "\n\n";
     }
+    if (!selected.empty() || with_text)
+        return export_string + "\n\n\n";
+    return "";
+}
+
+std::string convert_categories_to_markup(
+    const std::vector<std::pair<std::string, std::vector<std::string>>>& categories,
+    bool with_title) {
+    std::string markup;
+    if (with_title)
+        markup += std::string("== ") + _("Tags") + " ==\n";
+    for (const auto& [category, entries] : categories) {
+        markup += "- " + category + "\n";
+        for (const std::string& entry : entries)
+            markup += "  - " + entry + "\n";
+    }
+    return markup + "\n\n";
+}
 
 }  // namespace dayleaf::markup

@@ -50,11 +50,14 @@ std::string convert_to_pango(const std::string& text, const Options& options) {
         quillmark::ConvertResult body = converter.convert(lines, config);
         result = unicode::join(converter.finish_him(std::move(body.lines), config), "");
     } catch (const quillmark::error& e) {
+        // The tag pane reads its entries back from the labels, so a label
+        // that showed the error message would replace the entry with it: the
+        // entry is shown raw instead.
         log::error(e.what());
-        result = e.what();
+        return text;
     } catch (...) {
-        result = quillmark::getUnknownErrorMessage();
-        log::error(result);
+        log::error(quillmark::getUnknownErrorMessage());
+        return text;
     }
 
     result = replace_each(std::move(result), {{"<div class=\"body\"><p>", ""}, {"</p></div>", ""}});

@@ -17,7 +17,8 @@ namespace dayleaf::markup {
 
 // Pango markup for one entry, or `text` unchanged when the result is not
 // valid Pango markup. `options` are copied into the converter's settings.
-// Never throws: a conversion error becomes the (usually rejected) result.
+// Never throws: when the converter fails, the failure is logged and `text`
+// comes back unchanged, so that reading the label back gives the entry.
 std::string convert_to_pango(const std::string& text, const Options& options = {});
 
 // Quillmark markup for a stored Pango label: <b>, <i>, <s> and <u> become

@@ -176,7 +176,8 @@ TEST(Convert, FiltersPerTarget) {
         {"[pic.png?200]", "tex", R"(\includegraphics[width=200px]{pic.png})", "WIDTH",
          "picture width"},
         {"[pic.png?200]", "txt", "[pic.png?200]", "WIDTH", "picture width written back"},
-        {"[pic.PNG?200]", "html", "[pic.PNG?200]", "width=", "extensions in lower case only"},
+        {"[pic.PNG?200]", "html", "[pic.PNG?200]", "width=\"200\"",
+         "extensions in lower case only"},
         // Formulas reach LaTeX unescaped.
         {R"(\[ E = mc^2 \])", "tex", "$$E = mc^2$$", "EQUATION", "display formula"},
         {"$$ a_1 + b $$", "tex", "$$a_1 + b$$", "EQUATION", "display formula, dollars"},

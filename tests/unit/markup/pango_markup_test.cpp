@@ -37,7 +37,9 @@ TEST(ConvertToPango, Cases) {
 TEST(ConvertToPango, LogsTheConversionAndRejections) {
     LogCapture log;
     convert_to_pango("**a**");
-    EXPECT_TRUE(log.contains("Level 5  Converted \"**a**\" text to \"<b>a</b>\" quillmark markup"))
+    // Logged before the HTML tags become Pango tags.
+    EXPECT_TRUE(log.contains(
+        "Level 5  Converted \"**a**\" text to \"<strong>a</strong>\" quillmark markup"))
         << log.all();
     log.clear();
     convert_to_pango("__u__");
@@ -45,12 +47,15 @@ TEST(ConvertToPango, LogsTheConversionAndRejections) {
         << log.all();
 }
 
-TEST(ConvertToPango, ConverterErrorFallsBackToTheText) {
+TEST(ConvertToPango, ConverterErrorKeepsTheEntry) {
     LogCapture log;
-    // A settings line that the html target forbids is a conversion error; its
-    // message is no valid Pango markup of its own, so the entry shows raw.
-    EXPECT_EQ(convert_to_pango("%!target(html): txt"), "%!target(html): txt");
-    EXPECT_TRUE(log.contains("ERROR"));
+    // A settings line that the html target forbids is a conversion error. Its
+    // message would be valid Pango markup, but the pane reads entries back
+    // from their labels: the entry must come back, not the message.
+    const std::string entry = "%!target(html): txt";
+    EXPECT_EQ(convert_to_pango(entry), entry);
+    EXPECT_EQ(convert_from_pango(convert_to_pango(entry)), entry);
+    EXPECT_TRUE(log.contains("ERROR    Error: You can't use (target)")) << log.all();
 }
 
 TEST(ConvertFromPango, Cases) {
