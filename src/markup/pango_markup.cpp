@@ -80,18 +80,18 @@ std::string convert_to_pango(const std::string& text, const Options& options) {
 }
 
 std::string convert_from_pango(const std::string& pango_markup) {
-    const std::string result = replace_each(pango_markup, {{"<b>", "**"},
-                                                           {"</b>", "**"},
-                                                           {"<i>", "//"},
-                                                           {"</i>", "//"},
-                                                           {"<s>", "--"},
-                                                           {"</s>", "--"},
-                                                           {"<u>", "__"},
-                                                           {"</u>", "__"},
-                                                           {"&amp;", "&"},
-                                                           {"&lt;", "<"},
-                                                           {"&gt;", ">"},
-                                                           {"\n", "\\\\"}});
+    std::string result = replace_each(pango_markup, {{"<b>", "**"},
+                                                     {"</b>", "**"},
+                                                     {"<i>", "//"},
+                                                     {"</i>", "//"},
+                                                     {"<s>", "--"},
+                                                     {"</s>", "--"},
+                                                     {"<u>", "__"},
+                                                     {"</u>", "__"},
+                                                     {"&amp;", "&"},
+                                                     {"&lt;", "<"},
+                                                     {"&gt;", ">"},
+                                                     {"\n", "\\\\"}});
     log::level5("Converted \"" + unicode::printable(pango_markup) + "\" pango to \"" +
                 unicode::printable(result) + "\" quillmark");
     return result;
