@@ -242,6 +242,20 @@ TEST(Convert, Failures) {
     EXPECT_TRUE(log.contains("You can't use (target)"));
     // The same line is only a comment for another target.
     EXPECT_FALSE(contains(convert("%!target(html): txt", "tex", "/"), "Error"));
+
+    // Any other failure (here a target the converter does not know) gives the
+    // HTML error text, whatever the target.
+    log.clear();
+    EXPECT_EQ(convert("x", "pdf", "/"),
+              std::string("<b>Error</b>: This day contains invalid <a href=\"") +
+                  MARKUP_DOCUMENTATION_URL +
+                  "\">quillmark markup</a>. You can help us fix this by submitting a bugreport "
+                  "in the <a href=\"" +
+                  MARKUP_BUG_URL +
+                  "\">quillmark bugtracker</a>. Please append the day's text to the issue.");
+    EXPECT_TRUE(
+        log.contains("ERROR    Invalid markup:\nSorry! Quillmark aborted by an unknown error."))
+        << log.all();
 }
 
 TEST(ConvertPaths, QuotedPicturesAndNamedLinks) {
