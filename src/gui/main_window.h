@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/journal_window.h"
+#include "gui/day_editor.h"
 #include "gui/gtk_helpers.h"
 #include "gui/stand_ins.h"
 

@@ -1,9 +1,8 @@
 // Stand-ins for window components that are not built yet. Each carries the
 // name and the operations of the component it stands for, accepts every call
 // the window makes, and never changes journal data: the tag pane hands back
-// exactly the categories of the day it was given, and the day editor shows
-// and returns the day's own text. A class here goes when its real component
-// lands; the window keeps calling it by the same name.
+// exactly the categories of the day it was given. A class here goes when its
+// real component lands; the window keeps calling it by the same name.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -23,40 +22,6 @@ namespace dayleaf {
 class Day;
 class Journal;
 class MainWindow;
-
-// The day editor: a plain source view showing the day's text in one buffer.
-class DayEditor {
-  public:
-    DayEditor(GtkSourceView* view, std::string files_dir);
-    DayEditor(const DayEditor&) = delete;
-    DayEditor& operator=(const DayEditor&) = delete;
-
-    GtkSourceView* day_text_view() const { return view_; }
-    GtkSourceBuffer* day_text_buffer() const;
-    using Handler = std::function<void()>;
-    unsigned connect_can_undo_redo_changed(Handler handler);
-
-    void show_day(const Date& date, const std::string& text);
-    void set_text(const std::string& text);
-    std::string get_text() const;
-    // The buffer of the day last shown, and its text.
-    GtkSourceBuffer* day_buffer() const { return buffer_.get(); }
-    std::string get_day_buffer_text() const { return get_text(); }
-    void highlight(const std::string&) {}
-    void set_font(const std::string& font_name);
-    static std::string default_font();
-    bool can_spell_check() const { return false; }
-    void enable_spell_check(bool = true) {}
-    void clear_buffers() {}
-
-  private:
-    void emit_can_undo_redo_changed();
-
-    GtkSourceView* view_;
-    GRef<GtkSourceBuffer> buffer_;
-    GRef<GtkCssProvider> font_provider_;
-    std::vector<Handler> handlers_;
-};
 
 // The tag pane: lists the shown day's categories and entries, read-only, and
 // hands them back unchanged. Entries added through the new-entry dialog are

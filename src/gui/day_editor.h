@@ -1,0 +1,77 @@
+// DayEditor: the Editor of the main window's day text. Every day (and every
+// template being edited) gets a GtkSourceBuffer of its own, with Quillmark
+// highlighting and its own undo history. The buffers of the ten most recently
+// shown days and templates stay cached, so switching back to one of them needs
+// no new highlighting and keeps its undo history.
+//
+// While a day's buffer is cached it, not the Day record, holds the day's
+// current text: whoever changes a day's text behind the editor's back must call
+// clear_buffers() before the day is shown again.
+#pragma once
+
+#include <gtksourceview/gtksource.h>
+
+#include <list>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "gui/editor.h"
+#include "util/date.h"
+
+namespace dayleaf {
+
+class DayEditor : public Editor {
+  public:
+    static constexpr std::size_t n_recent_buffers = 10;
+
+    // `files_dir` holds the language definition "quillmark" and the style
+    // scheme "dayleaf"; it is put first in the toolkit's search paths.
+    DayEditor(GtkSourceView* view, std::string files_dir);
+    ~DayEditor() override;
+
+    // Shows the day's buffer (made from `text` when the day has none cached),
+    // focuses the view, and re-marks a running search from idle callbacks.
+    void show_day(const Date& date, const std::string& text);
+    // Shows the template's buffer, made from `text` when none is cached.
+    void show_template(const std::string& title, const std::string& text);
+    void clear_buffers();
+
+    // The date of the day last shown, and its buffer (kept while a template
+    // is shown and after clear_buffers()).
+    const std::optional<Date>& day() const { return day_; }
+    GtkSourceBuffer* day_buffer() const { return day_buffer_; }
+    // The text of the day's own buffer, whatever is on screen.
+    std::string get_day_buffer_text() const;
+
+    // The cache, least recently used first (for tests and diagnostics).
+    struct TemplateKey {
+        std::string title;
+        friend bool operator==(const TemplateKey&, const TemplateKey&) = default;
+    };
+    using Key = std::variant<Date, TemplateKey>;
+    std::size_t cached_buffer_count() const { return recent_buffers_.size(); }
+    GtkSourceBuffer* cached_buffer(const Key& key) const;
+
+    // The shared highlighting language and style scheme, or nullptr when
+    // their files are missing.
+    GtkSourceLanguage* language();
+    GtkSourceStyleScheme* style_scheme();
+
+  private:
+    struct Entry {
+        Key key;
+        GtkSourceBuffer* buffer;  // owned reference
+    };
+    GtkSourceBuffer* get_buffer(const Key& key, const std::string& text);
+    static gboolean scroll_idle(gpointer self);
+    static gboolean highlight_idle(gpointer self);
+
+    std::string files_dir_;
+    std::list<Entry> recent_buffers_;
+    std::optional<Date> day_;
+    GtkSourceBuffer* day_buffer_ = nullptr;  // owned reference
+    std::list<unsigned> idle_sources_;
+};
+
+}  // namespace dayleaf
