@@ -143,8 +143,11 @@ Editor::~Editor() {
         g_signal_handler_disconnect(undo_manager_, id);
     if (undo_manager_ != nullptr)
         g_object_unref(undo_manager_);
-    for (gulong id : view_handlers_)
-        g_signal_handler_disconnect(view_, id);
+    // Destroying the view already dropped its handlers.
+    for (gulong id : view_handlers_) {
+        if (g_signal_handler_is_connected(view_, id))
+            g_signal_handler_disconnect(view_, id);
+    }
     if (font_provider_ != nullptr) {
         gtk_style_context_remove_provider(gtk_widget_get_style_context(GTK_WIDGET(view_)),
                                           GTK_STYLE_PROVIDER(font_provider_));

@@ -1,0 +1,13 @@
+#include "gui/preview.h"
+
+#include "journal/day.h"
+
+namespace dayleaf {
+
+Preview::Preview(Converter convert) : convert_(std::move(convert)) {}
+
+void Preview::show_day(const Day& day) {
+    load_html(convert_(day.text()));
+}
+
+}  // namespace dayleaf
