@@ -17,10 +17,12 @@
 #include "journal/day.h"
 #include "journal/month.h"
 #include "util/config.h"
+#include "util/dates.h"
 #include "util/filesystem.h"
 #include "util/i18n.h"
 #include "util/log.h"
 #include "util/platform.h"
+#include "util/urls.h"
 
 namespace dayleaf {
 
@@ -166,6 +168,25 @@ MainWindow::MainWindow(Journal& journal_) : journal(journal_) {
 
     // 9. The preview: the web view inside the window, else the null object
     // and previews in the user's browser.
+    if (config.read("useInternalPreview", 1).as_int() != 0) {
+        html_editor = std::make_unique<Preview>([this](const std::string& text) {
+            std::map<std::string, std::string> options;
+            return journal.convert(text, "html", {}, options, true);
+        });
+        connect<gboolean(GtkWidget*, GdkEventButton*)>(
+            html_editor->widget(), "button-press-event",
+            [this](GtkWidget*, GdkEventButton* event) -> gboolean {
+                return on_browser_clicked(event);
+            });
+        connect<gboolean(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType)>(
+            html_editor->web_view(), "decide-policy",
+            [this](WebKitWebView*, WebKitPolicyDecision* decision,
+                   WebKitPolicyDecisionType type) -> gboolean {
+                return on_browser_decide_policy(decision, type);
+            });
+        gtk_box_pack_start(text_vbox, html_editor->widget(), TRUE, TRUE, 0);
+        webkit_web_view_set_editable(html_editor->web_view(), FALSE);
+    }
     if (!html_editor) {
         gtk_button_set_label(GTK_BUTTON(preview_button_), _("Preview in Browser"));
     }
@@ -516,6 +537,53 @@ void MainWindow::on_preview_button_clicked() {
         return;
     }
     show_message("", _("The preview in the browser is not available yet."), MessageType::kInfo);
+}
+
+bool MainWindow::on_browser_clicked(GdkEventButton* event) {
+    if (event->type == GDK_2BUTTON_PRESS) {
+        change_mode(false);
+        return true;
+    }
+    // The preview offers no context menu.
+    return event->button == GDK_BUTTON_SECONDARY;
+}
+
+bool MainWindow::on_browser_decide_policy(WebKitPolicyDecision* decision,
+                                          WebKitPolicyDecisionType type) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        return false;
+    }
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    if (webkit_navigation_action_get_navigation_type(action) !=
+            WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+        !webkit_navigation_action_is_user_gesture(action)) {
+        return false;
+    }
+    // The preview never leaves the day: the link is followed elsewhere.
+    navigate_to_uri(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+    webkit_policy_decision_ignore(decision);
+    return true;
+}
+
+void MainWindow::navigate_to_uri(const std::string& uri) {
+    log::info("Navigating to URI \"" + uri + "\"");
+    if (is_entry_reference_uri(uri)) {
+        navigate_to_referenced_entry(uri);
+    } else {
+        open_url(uri);
+    }
+}
+
+void MainWindow::navigate_to_referenced_entry(const std::string& uri) {
+    std::string fragment = uri.substr(uri.find('#') + 1);
+    std::optional<Date> date = get_date_from_date_string(fragment);
+    if (!date) {
+        log::error("Cannot show the day " + fragment + ": it is no valid date");
+        return;
+    }
+    journal.change_date(*date);
 }
 
 void MainWindow::on_add_new_entry_button_clicked() {

@@ -22,6 +22,7 @@
 #include "app/journal_window.h"
 #include "gui/day_editor.h"
 #include "gui/gtk_helpers.h"
+#include "gui/preview.h"
 #include "gui/stand_ins.h"
 
 namespace dayleaf {
@@ -86,6 +87,16 @@ class MainWindow : public JournalWindow {
     void show();
     void hide();
     void on_quit_activate();
+
+    // --- the preview ---
+    // Double click: edit mode; right button: stopped (no context menu).
+    bool on_browser_clicked(GdkEventButton* event);
+    // A click on a link goes to navigate_to_uri and the preview keeps its
+    // page; every other decision is WebKit's.
+    bool on_browser_decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+    // Links to days move the journal; every other address opens outside.
+    void navigate_to_uri(const std::string& uri);
+    void navigate_to_referenced_entry(const std::string& uri);
 
     // --- handlers of the window description ---
     void on_back_one_day_button_clicked();

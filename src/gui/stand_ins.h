@@ -79,18 +79,6 @@ class FormatMenu {
     explicit FormatMenu(MainWindow&) {}
 };
 
-// The web view preview. Never created until it lands: the window treats an
-// absent preview as the null object.
-class Preview {
-  public:
-    bool internal = true;
-    GtkWidget* widget() const { return nullptr; }
-    void show_day(Day&) {}
-    void highlight(const std::string&) {}
-    void set_font_size(double) {}
-    void shutdown() {}
-};
-
 // The word cloud; absent until it lands (the null object).
 class Cloud {
   public:
