@@ -373,7 +373,9 @@ void MainWindow::set_title(const std::string& title) {
     gtk_window_set_title(main_frame, title.c_str());
 }
 
-void MainWindow::present() { gtk_window_present(main_frame); }
+void MainWindow::present() {
+    gtk_window_present(main_frame);
+}
 
 DayContent MainWindow::get_day_content() {
     return categories_tree_view->get_day_content();
@@ -670,7 +672,9 @@ void MainWindow::setup_template_menu() {
         _("Insert this weekday's template. Click the arrow on the right for more options"));
     // The menu lists the template files, which may change between clicks.
     template_button->set_menu_provider([this] { return template_manager->get_menu(); });
-    gtk_toolbar_insert(get_object<GtkToolbar>("edit_toolbar"), template_button->widget(), 2);
+    GtkToolbar* toolbar = get_object<GtkToolbar>("edit_toolbar");
+    gtk_toolbar_set_icon_size(toolbar, GTK_ICON_SIZE_SMALL_TOOLBAR);
+    gtk_toolbar_insert(toolbar, template_button->widget(), 2);
 }
 
 void MainWindow::setup_tray_icon() {
