@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <stdexcept>
 
 #include "app/application.h"
@@ -16,6 +17,7 @@
 #include "gui/tray_icon.h"
 #include "journal/day.h"
 #include "journal/month.h"
+#include "markup/markup.h"
 #include "util/config.h"
 #include "util/dates.h"
 #include "util/filesystem.h"
@@ -23,6 +25,7 @@
 #include "util/log.h"
 #include "util/platform.h"
 #include "util/urls.h"
+#include "util/utils.h"
 
 namespace dayleaf {
 
@@ -538,7 +541,15 @@ void MainWindow::on_preview_button_clicked() {
         change_mode(true);
         return;
     }
-    show_message("", _("The preview in the browser is not available yet."), MessageType::kInfo);
+    // Without the preview inside the window the day opens in the browser.
+    Day& shown = journal.day();
+    std::string date_string =
+        format_date(journal.config().read("exportDateFormat").as_string(), shown.date());
+    std::string text = markup::get_markup_for_day(shown, "html");
+    std::map<std::string, std::string> options{{"toc", "0"}};
+    std::string html =
+        journal.convert(text, "html", {date_string + " - Dayleaf", "", ""}, options);
+    show_html_in_browser(html, path_join(journal.dirs().temp_dir(), "day.html"));
 }
 
 bool MainWindow::on_browser_clicked(GdkEventButton* event) {
