@@ -441,6 +441,112 @@ class Emitter {
     std::string out_;
 };
 
+// libyaml's emitter takes every character beyond U+FFFF (emoji above all)
+// for unprintable and writes it as an escape such as \U0001F600. So that the
+// file shows such characters as they are, each one goes through the emitter
+// as a private-use character that occurs nowhere in the month, and is put back
+// in the emitter's output. The read-back of the write protocol checks the
+// result like any other.
+class AstralStandIns {
+  public:
+    explicit AstralStandIns(const MonthContent& content) {
+        auto has_astral = [](std::string_view s) {
+            return std::any_of(s.begin(), s.end(),
+                               [](char c) { return static_cast<unsigned char>(c) >= 0xF0; });
+        };
+        std::vector<std::string_view> strings;
+        bool any = false;
+        for (const auto& [number, day] : content) {
+            strings.push_back(day.text);
+            for (const auto& [name, entries] : day.categories) {
+                strings.push_back(name);
+                if (entries)
+                    strings.insert(strings.end(), entries->begin(), entries->end());
+            }
+        }
+        for (std::string_view s : strings)
+            any = any || has_astral(s);
+        if (!any)
+            return;
+
+        std::unordered_map<char32_t, bool> private_used;
+        std::vector<char32_t> astral;
+        for (std::string_view s : strings) {
+            for (std::size_t pos = 0; pos < s.size();) {
+                char32_t c = unicode::next(s, pos);
+                if (c >= kFirstPrivate && c <= kLastPrivate)
+                    private_used[c] = true;
+                if (c > 0xFFFF && !to_stand_in_.count(c)) {
+                    to_stand_in_[c] = 0;
+                    astral.push_back(c);
+                }
+            }
+        }
+        char32_t next = kFirstPrivate;
+        for (char32_t c : astral) {
+            while (next <= kLastPrivate && private_used.count(next))
+                ++next;
+            if (next > kLastPrivate) {
+                // No stand-ins left: the emitter's escapes read back just as well.
+                to_stand_in_.clear();
+                back_.clear();
+                return;
+            }
+            to_stand_in_[c] = next;
+            back_[next] = c;
+            ++next;
+        }
+    }
+
+    bool empty() const { return to_stand_in_.empty(); }
+
+    std::string hide(std::string_view s) const {
+        std::string out;
+        out.reserve(s.size());
+        for (std::size_t pos = 0; pos < s.size();) {
+            std::size_t here = pos;
+            char32_t c = unicode::next(s, pos);
+            auto it = c > 0xFFFF ? to_stand_in_.find(c) : to_stand_in_.end();
+            if (it != to_stand_in_.end()) {
+                unicode::append(out, it->second);
+            } else {
+                out.append(s.substr(here, pos - here));
+            }
+        }
+        return out;
+    }
+
+    std::string restore(std::string_view emitted) const {
+        std::string out;
+        out.reserve(emitted.size() + emitted.size() / 8);
+        for (std::size_t pos = 0; pos < emitted.size();) {
+            std::size_t here = pos;
+            auto lead = static_cast<unsigned char>(emitted[pos]);
+            if (lead != 0xEE && lead != 0xEF) {
+                // Only the lead bytes of U+E000..U+FFFF need a closer look.
+                std::size_t skip = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+                pos = std::min(emitted.size(), pos + skip);
+                out.append(emitted.substr(here, pos - here));
+                continue;
+            }
+            char32_t c = unicode::next(emitted, pos);
+            auto it = back_.find(c);
+            if (it != back_.end()) {
+                unicode::append(out, it->second);
+            } else {
+                out.append(emitted.substr(here, pos - here));
+            }
+        }
+        return out;
+    }
+
+  private:
+    static constexpr char32_t kFirstPrivate = 0xE000;
+    static constexpr char32_t kLastPrivate = 0xF8FF;
+    std::unordered_map<char32_t, char32_t> to_stand_in_;
+    std::unordered_map<char32_t, char32_t> back_;
+};
+
 // ---------------------------------------------------------------- protocol
 
 std::string join_path(const std::string& directory, const std::string& name) {
@@ -524,7 +630,15 @@ std::string format_mtime(double mtime) {
 }
 
 std::string emit_month_content(const MonthContent& content) {
+    AstralStandIns stand_ins(content);
     Emitter emitter;
+    auto string = [&](std::string_view s) {
+        if (stand_ins.empty()) {
+            emitter.string(s);
+        } else {
+            emitter.string(stand_ins.hide(s));
+        }
+    };
     emitter.stream_start();
     emitter.document_start();
     emitter.mapping_start();
@@ -539,9 +653,9 @@ std::string emit_month_content(const MonthContent& content) {
                   [](const auto& a, const auto& b) { return a.first < b.first; });
         emitter.mapping_start();
         for (const auto& [name, entries] : keys) {
-            emitter.string(name);
+            string(name);
             if (!entries) {
-                emitter.string(day.text);
+                string(day.text);
             } else if (!*entries) {
                 emitter.null_value();
             } else {
@@ -549,7 +663,7 @@ std::string emit_month_content(const MonthContent& content) {
                 std::sort(sorted.begin(), sorted.end());
                 emitter.mapping_start();
                 for (std::string_view entry : sorted) {
-                    emitter.string(entry);
+                    string(entry);
                     emitter.null_value();
                 }
                 emitter.mapping_end();
@@ -560,7 +674,7 @@ std::string emit_month_content(const MonthContent& content) {
     emitter.mapping_end();
     emitter.document_end();
     emitter.stream_end();
-    return emitter.take();
+    return stand_ins.empty() ? emitter.take() : stand_ins.restore(emitter.take());
 }
 
 MonthContent parse_month_content(std::string_view data, int year, int month,

@@ -220,6 +220,23 @@ TEST(MonthFiles, EveryStringReadsBackUnchanged) {
     }
 }
 
+TEST(MonthFiles, WritesEveryCharacterAsItIs) {
+    // Characters beyond U+FFFF (emoji) too, also beside private-use ones.
+    MonthContent month;
+    month[1] = content("Grüße 😀 \xEE\x80\x80 \xF0\x9D\x84\x9E, \"quoted\"\nline",
+                       {{"🎉 party", Strings{"😀", "\xEE\x80\x81"}}});
+    std::string yaml = emit_month_content(month);
+    EXPECT_EQ(yaml,
+              "1:\n"
+              "  text: 'Grüße 😀 \xEE\x80\x80 \xF0\x9D\x84\x9E, \"quoted\"\n"
+              "\n"
+              "    line'\n"
+              "  🎉 party:\n"
+              "    \xEE\x80\x81: null\n"
+              "    😀: null\n");
+    EXPECT_EQ(parse_month_content(yaml, 2024, 5), month);
+}
+
 TEST(MonthFiles, RandomStringsReadBackUnchanged) {
     // Strings made of the pieces that YAML treats specially.
     const std::string pieces[] = {" ",        "  ",
@@ -434,6 +451,7 @@ struct Edited {
 
     // Two saved months, 2024-05 and 2024-06, then both edited in memory.
     Edited() {
+        LogCapture quiet;
         for (const char* key : {"2024-05", "2024-06"}) {
             int month = key[6] - '0';
             months[key] = std::make_unique<Month>(2024, month);

@@ -1,0 +1,329 @@
+// Benchmarks of the journal's data paths on a thirty-year synthetic journal,
+// each beside a baseline measured in the same run, and a summary of the ratios:
+//   opening (load_all_months_from_disk)   vs raw libyaml parsing of the files
+//   saving one edited month (the protocol) vs a plain write and fsync
+//   search for a word and for a tag        vs one case-insensitive scan
+//   get_word_count_dict                    in MB/s of day text
+//   memory after opening                   vs the bytes of day text
+//
+//   journal_bench [benchmark options]
+//   journal_bench --write-journal DIR      writes the synthetic journal and exits
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <yaml.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/journal.h"
+#include "journal/day.h"
+#include "journal/disk.h"
+#include "journal/month_files.h"
+#include "support/journal_generator.h"
+#include "support/quiet_window.h"
+#include "util/config.h"
+#include "util/filesystem.h"
+#include "util/log.h"
+#include "util/regex.h"
+
+namespace dayleaf::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kSearchWord = "garden";
+constexpr const char* kSearchTag = "work";
+constexpr const char* kSavedMonth = "2010-06";
+
+// The synthetic journal on disk and a Journal that opened it.
+struct Setup {
+    std::string root;
+    std::string journal_dir;
+    JournalSize size;
+    std::size_t file_bytes = 0;
+    std::vector<std::string> files;
+    Config default_config;
+    std::unique_ptr<Filenames> dirs;
+    std::unique_ptr<Journal> journal;
+
+    Setup() {
+        std::string templ = (fs::temp_directory_path() / "dayleaf-bench-XXXXXX").string();
+        root = ::mkdtemp(templ.data());
+        journal_dir = root + "/journal";
+        {
+            MonthMap months = generate_journal();
+            size = measure(months);
+            file_bytes = write_journal(months, journal_dir);
+        }
+        for (const JournalFile& f : get_journal_files(journal_dir))
+            files.push_back(f.path);
+
+        fs::create_directories(root + "/home/.dayleaf");
+        std::ofstream(root + "/home/.dayleaf/configuration.cfg") << "firstStart=0";
+        dirs = std::make_unique<Filenames>(
+            default_config, FixedDirs::with(root + "/app", root + "/locale", root + "/home"));
+        journal =
+            std::make_unique<Journal>(default_config, *dirs, CommandLine{journal_dir, "2010-06-15"},
+                                      [](Journal&) { return std::make_unique<QuietWindow>(); });
+        journal->do_startup();
+    }
+    ~Setup() {
+        journal.reset();
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+};
+
+Setup* g_setup = nullptr;
+
+Setup& setup() {
+    return *g_setup;
+}
+
+// ------------------------------------------------------------------ opening
+
+void BM_Open(benchmark::State& state) {
+    for (auto _ : state) {
+        MonthMap months = load_all_months_from_disk(setup().journal_dir);
+        benchmark::DoNotOptimize(months);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * setup().file_bytes));
+}
+
+void BM_Open_Baseline_RawLibyaml(benchmark::State& state) {
+    for (auto _ : state) {
+        for (const std::string& path : setup().files) {
+            std::string data = real_disk().read_file(path);
+            yaml_parser_t parser;
+            yaml_parser_initialize(&parser);
+            yaml_parser_set_input_string(
+                &parser, reinterpret_cast<const unsigned char*>(data.data()), data.size());
+            yaml_event_t event;
+            bool done = false;
+            while (!done && yaml_parser_parse(&parser, &event)) {
+                done = event.type == YAML_STREAM_END_EVENT;
+                yaml_event_delete(&event);
+            }
+            yaml_parser_delete(&parser);
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * setup().file_bytes));
+}
+
+// ------------------------------------------------------------------ saving
+
+void BM_SaveMonth(benchmark::State& state) {
+    Month& month = *setup().journal->months().at(kSavedMonth);
+    Day& day = month.get_day(1);
+    std::string original = day.text();
+    int round = 0;
+    for (auto _ : state) {
+        day.set_text(original + (++round % 2 ? "x" : "y"));
+        month.set_edited(true);
+        write_month(month, setup().journal_dir);
+    }
+    day.set_text(original);
+    month.set_edited(true);
+    write_month(month, setup().journal_dir);
+}
+
+void BM_SaveMonth_Baseline_WriteFsync(benchmark::State& state) {
+    Month& month = *setup().journal->months().at(kSavedMonth);
+    std::string bytes = emit_month_content(month.content());
+    std::string path = setup().root + "/plain.txt";
+    for (auto _ : state)
+        real_disk().write_file(path, bytes);
+}
+
+// ------------------------------------------------------------------ searching
+
+std::size_t scan(const std::string& needle) {
+    Regex pattern(Regex::escape(needle), kIgnoreCase);
+    std::size_t hits = 0;
+    for (const auto& [key, month] : setup().journal->months()) {
+        for (const auto& [number, day] : month->days())
+            hits += pattern.contains(day->text());
+    }
+    return hits;
+}
+
+void BM_SearchWord(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(setup().journal->search(kSearchWord, {}));
+}
+
+void BM_SearchTag(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(setup().journal->search("", {kSearchTag}));
+}
+
+void BM_Search_Baseline_CaselessScanWord(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(scan(kSearchWord));
+}
+
+void BM_Search_Baseline_CaselessScanTag(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(scan(std::string("#") + kSearchTag));
+}
+
+// ------------------------------------------------------------------ word counts
+
+void BM_WordCount(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(setup().journal->get_word_count_dict());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * setup().size.text_bytes));
+}
+
+BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Open_Baseline_RawLibyaml)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveMonth)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveMonth_Baseline_WriteFsync)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchWord)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Search_Baseline_CaselessScanWord)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchTag)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Search_Baseline_CaselessScanTag)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WordCount)->Unit(benchmark::kMillisecond);
+
+// ------------------------------------------------------------------ memory
+
+long status_kb(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    std::size_t n = std::strlen(field);
+    while (std::getline(in, line)) {
+        if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':') {
+            return std::atol(line.c_str() + n + 1);
+        }
+    }
+    return -1;
+}
+
+// Runs in a fresh process (this program started again), so that nothing of
+// the benchmarks' own memory counts: prints the resident size before opening,
+// the peak while opening and the resident size after.
+int measure_memory(const std::string& directory) {
+    log::set_sink([](std::string_view) {});
+    long before = status_kb("VmRSS");
+    MonthMap months = load_all_months_from_disk(directory);
+    long peak = status_kb("VmHWM");
+    long after = status_kb("VmRSS");
+    std::printf("%ld %ld %ld\n", before, peak, after);
+    return months.empty() ? 1 : 0;
+}
+
+struct Memory {
+    long before_kb = -1;
+    long peak_kb = -1;
+    long after_kb = -1;
+};
+
+Memory memory_after_opening(const std::string& directory) {
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return {};
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(fds[1], 1);
+        ::close(fds[0]);
+        ::execl("/proc/self/exe", "journal_bench", "--measure-memory", directory.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    char buf[256] = {};
+    ssize_t n = ::read(fds[0], buf, sizeof buf - 1);
+    ::close(fds[0]);
+    ::waitpid(pid, nullptr, 0);
+    Memory m;
+    if (n > 0)
+        std::sscanf(buf, "%ld %ld %ld", &m.before_kb, &m.peak_kb, &m.after_kb);
+    return m;
+}
+
+// ------------------------------------------------------------------ summary
+
+class Collector : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration)
+                ms[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> ms;
+};
+
+void print_ratio(const char* what, double ms, const char* baseline, double base_ms,
+                 const char* goal) {
+    if (ms <= 0 || base_ms <= 0)
+        return;
+    std::printf("%-22s %9.2f ms   %-30s %9.2f ms   %5.2fx   (goal %s)\n", what, ms, baseline,
+                base_ms, ms / base_ms, goal);
+}
+
+}  // namespace
+}  // namespace dayleaf::bench
+
+int main(int argc, char** argv) {
+    using namespace dayleaf::bench;
+    if (argc == 3 && std::strcmp(argv[1], "--measure-memory") == 0)
+        return measure_memory(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--write-journal") == 0) {
+        dayleaf::MonthMap months = generate_journal();
+        std::size_t bytes = write_journal(months, argv[2]);
+        JournalSize size = measure(months);
+        std::printf("%zu months, %zu days, %zu bytes of day text, %zu bytes of month files\n",
+                    size.months, size.days, size.text_bytes, bytes);
+        return 0;
+    }
+
+    benchmark::Initialize(&argc, argv);
+    dayleaf::log::set_sink([](std::string_view) {});
+    Setup journal;
+    g_setup = &journal;
+    std::printf(
+        "Synthetic journal: %zu months, %zu days, %.1f MB of day text, %.1f MB of month files\n",
+        journal.size.months, journal.size.days, journal.size.text_bytes / 1e6,
+        journal.file_bytes / 1e6);
+
+    Collector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    Memory memory = memory_after_opening(journal.journal_dir);
+
+    auto& ms = collector.ms;
+    std::printf("\nSummary (baselines measured in this run)\n");
+    print_ratio("open journal", ms["BM_Open"], "raw libyaml parse",
+                ms["BM_Open_Baseline_RawLibyaml"], "<= 1.3x");
+    print_ratio("save one month", ms["BM_SaveMonth"], "plain write + fsync",
+                ms["BM_SaveMonth_Baseline_WriteFsync"], "<= 3x");
+    print_ratio("search a word", ms["BM_SearchWord"], "caseless scan for the word",
+                ms["BM_Search_Baseline_CaselessScanWord"], "<= 2x");
+    print_ratio("search a tag", ms["BM_SearchTag"], "caseless scan for #tag",
+                ms["BM_Search_Baseline_CaselessScanTag"], "<= 2x");
+    if (ms["BM_WordCount"] > 0) {
+        std::printf("%-22s %9.2f ms   %.1f MB/s of day text   (goal >= 50 MB/s)\n", "word counts",
+                    ms["BM_WordCount"], journal.size.text_bytes / 1e6 / (ms["BM_WordCount"] / 1e3));
+    }
+    if (memory.peak_kb > 0) {
+        double text_kb = journal.size.text_bytes / 1024.0;
+        std::printf(
+            "%-22s peak +%.1f MB, resident +%.1f MB for %.1f MB of day text: %.2fx peak, "
+            "%.2fx resident   (goal < 3x)\n",
+            "memory after opening", (memory.peak_kb - memory.before_kb) / 1024.0,
+            (memory.after_kb - memory.before_kb) / 1024.0, text_kb / 1024.0,
+            (memory.peak_kb - memory.before_kb) / text_kb,
+            (memory.after_kb - memory.before_kb) / text_kb);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
