@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/journal_window.h"
+#include "journal/month.h"
 #include "util/date.h"
 
 namespace dayleaf {
@@ -25,8 +26,7 @@ namespace dayleaf {
 class Application;
 class Config;
 class Filenames;
-class Day;
-class Month;
+class Disk;
 
 // The parsed command line.
 struct CommandLine {
@@ -62,7 +62,9 @@ public:
     bool is_allowed_to_exit() const { return is_allowed_to_exit_; }
 
     // --- the open journal (journal.cpp) ---
-    void open_journal(const std::string& directory);
+    // False when a month file could not be read or parsed (logged); the
+    // program cannot go on with that journal and ends with status 1.
+    bool open_journal(const std::string& directory);
     bool save_to_disk(bool exit_imminent = false, bool changing_journal = false,
                       bool saveas = false);
     void save_old_day();
@@ -107,6 +109,11 @@ public:
     const Date& actual_date() const { return actual_date_; }
     void set_actual_date(const Date& d) { actual_date_ = d; }
     const CommandLine& command_line() const { return args_; }
+    const MonthMap& months() const { return months_; }
+    // Month files are read and written through this (the real disk unless a
+    // test injects failures).
+    void set_disk(Disk& disk);
+    Disk& disk();
 
 private:
     Config& default_config_;
@@ -117,10 +124,8 @@ private:
     std::unique_ptr<JournalWindow> frame_;
     std::unique_ptr<Config> config_;
 
-    // Month key "YYYY-MM" to month, ordered by key. shared_ptr because its
-    // deleter is bound where a month is made, so the start-up code can build
-    // and destroy a Journal without Month's definition.
-    std::map<std::string, std::shared_ptr<Month>> months_;
+    // Month key "YYYY-MM" to month, ordered by key.
+    MonthMap months_;
     Month* month_ = nullptr;
     std::optional<Date> date_;
     std::string title_;
@@ -129,6 +134,7 @@ private:
     bool is_allowed_to_exit_ = true;
     int exit_status_ = 0;
     unsigned save_timer_ = 0;
+    Disk* disk_ = nullptr;
 };
 
 }  // namespace dayleaf

@@ -1,0 +1,413 @@
+// The open journal: opening, the shown day, navigation, saving and the
+// journal-wide queries.
+#include "app/journal.h"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "journal/day.h"
+#include "journal/disk.h"
+#include "journal/example_content.h"
+#include "journal/hashtag.h"
+#include "journal/month.h"
+#include "journal/month_files.h"
+#include "util/config.h"
+#include "util/dates.h"
+#include "util/filesystem.h"
+#include "util/i18n.h"
+#include "util/log.h"
+#include "util/regex.h"
+#include "util/unicode.h"
+#include "util/utils.h"
+
+namespace dayleaf {
+
+namespace {
+
+constexpr Date kFirstSupportedDate{1900, 1, 1};
+
+std::string replace_placeholder(std::string text, std::string_view placeholder,
+                                std::string_view value) {
+    std::size_t at = text.find(placeholder);
+    if (at != std::string::npos)
+        text.replace(at, placeholder.size(), value);
+    return text;
+}
+
+}  // namespace
+
+void Journal::set_disk(Disk& disk) {
+    disk_ = &disk;
+}
+
+Disk& Journal::disk() {
+    return disk_ ? *disk_ : real_disk();
+}
+
+bool Journal::open_journal(const std::string& directory) {
+    if (!is_directory(directory)) {
+        log::warning("The dir " + directory + " does not exist. Select a different dir.");
+        return true;
+    }
+    if (!months_.empty())
+        save_to_disk(false, true);
+    log::info("Opening journal at '" + directory + "'");
+
+    dirs_.data_dir = directory;
+    month_ = nullptr;
+    date_.reset();
+    months_.clear();
+    if (frame_) {
+        frame_->clear_search_entries();
+        frame_->clear_buffers();
+    }
+    try {
+        months_ = load_all_months_from_disk(directory, disk());
+    } catch (const std::exception&) {
+        // The loader logged what is wrong with which file. Going on without
+        // that month could later write an empty month over it; the caller ends
+        // the program instead.
+        return false;
+    }
+
+    load_day(actual_date_);
+    if (is_first_start_ && disk().list_directory(directory).empty() && days().empty()) {
+        add_instruction_content();
+    }
+    if (frame_) {
+        frame_->update_cloud(true);
+        frame_->set_categories(categories());
+        frame_->set_search_entries(get_escaped_tags());
+    }
+    title_ = get_journal_title(directory);
+    set_frame_title();
+    if (config_) {
+        config_->set("dataDir",
+                     dirs_.portable ? get_relative_path(dirs_.app_dir, directory) : directory);
+    }
+    return true;
+}
+
+bool Journal::save_to_disk(bool exit_imminent, bool changing_journal, bool saveas) {
+    save_old_day();
+    try {
+        make_directory(dirs_.data_dir);
+    } catch (const std::exception& e) {
+        log::error(std::string("Creating journal directory failed: ") + e.what());
+        if (frame_)
+            frame_->show_save_error_dialog(exit_imminent);
+        return true;
+    }
+
+    bool saved = false;
+    bool failed = false;
+    try {
+        saved = save_months_to_disk(months_, dirs_.data_dir, saveas, disk());
+    } catch (const std::exception& e) {
+        // Every month not yet written keeps its mark and its data in memory;
+        // the next save tries again.
+        log::error(std::string("Saving month files failed: ") + e.what());
+        if (frame_)
+            frame_->show_save_error_dialog(exit_imminent);
+        failed = true;
+    }
+
+    if (failed) {
+        show_message(_("The journal could not be saved"));
+    } else if (saved) {
+        show_message(
+            replace_placeholder(_("The content has been saved to %s"), "%s", dirs_.data_dir));
+        log::info("The content has been saved to '" + dirs_.data_dir + "'");
+    } else {
+        show_message(_("Nothing to save"));
+    }
+
+    if (config_)
+        config_->save_to_disk();
+
+    if (saved && !failed && !exit_imminent && !changing_journal && frame_) {
+        frame_->update_cloud(true);
+        for (const std::string& tag : get_escaped_tags())
+            frame_->add_search_entry(tag);
+    }
+    return true;
+}
+
+void Journal::save_old_day() {
+    if (!frame_ || !month_ || !date_)
+        return;
+    Day& shown = day();
+    DayContent before = shown.content();
+    DayContent now = frame_->get_day_content();
+    // "text" names the day's text in a month file; a category of that name
+    // cannot be stored and gives way to the text.
+    now.erase("text");
+    now.text = frame_->get_day_text();
+    bool changed = !(before == now);
+    shown.set_content(std::move(now));
+    if (changed)
+        month_->set_edited(true);
+    frame_->set_day_edited(shown.day_number(), !shown.empty());
+}
+
+void Journal::load_day(const Date& date) {
+    std::optional<Date> previous = date_;
+    date_ = date;
+    if (!month_ || !same_month(previous, date))
+        month_ = &get_month(date);
+    if (frame_)
+        frame_->set_date(*month_, date, day());
+    set_frame_title();
+}
+
+void Journal::change_date(const Date& date) {
+    if (date < kFirstSupportedDate) {
+        show_message("Only dates after 1900 are supported.", "Too Early", true);
+        return;
+    }
+    if (date_ && *date_ == date)
+        return;
+    save_old_day();
+    load_day(date);
+}
+
+void Journal::go_to_next_day() {
+    if (!date_ || *date_ >= kMaxDate)
+        return;
+    Date candidate = date_->add_days(1);
+    std::vector<Day*> later = get_days_in_date_range(candidate, std::nullopt);
+    if (!later.empty())
+        candidate = later.front()->date();
+    change_date(candidate);
+}
+
+void Journal::go_to_prev_day() {
+    if (!date_ || *date_ <= kMinDate)
+        return;
+    Date candidate = date_->add_days(-1);
+    std::vector<Day*> earlier = get_days_in_date_range(std::nullopt, candidate);
+    if (!earlier.empty())
+        candidate = earlier.back()->date();
+    change_date(candidate);
+}
+
+Month& Journal::get_month(const Date& date) {
+    std::string key = format_year_and_month(date.year, date.month);
+    auto it = months_.find(key);
+    if (it == months_.end()) {
+        it = months_.emplace(key, std::make_unique<Month>(date.year, date.month)).first;
+    }
+    return *it->second;
+}
+
+Day& Journal::get_day(const Date& date) {
+    return get_month(date).get_day(date.day);
+}
+
+Day& Journal::day() {
+    return month_->get_day(date_->day);
+}
+
+void Journal::set_frame_title() {
+    if (!frame_ || !date_)
+        return;
+    std::vector<std::string> parts{"Dayleaf"};
+    if (title_ != "data")
+        parts.push_back(title_);
+    std::string format = config_ ? config_->read("exportDateFormat").str() : "%A, %x";
+    parts.push_back(format_date(format, *date_));
+    frame_->set_title(unicode::join(parts, " - "));
+}
+
+void Journal::show_message(const std::string& message, const std::string& title, bool error) {
+    std::string shown_title = title;
+    if (error && shown_title.empty())
+        shown_title = _("Error");
+    if (frame_)
+        frame_->show_message(shown_title, message,
+                             error ? MessageType::kError : MessageType::kInfo);
+    std::string line = shown_title.empty() ? message : shown_title + ". " + message;
+    if (error) {
+        log::error(line);
+    } else {
+        log::info(line);
+    }
+}
+
+std::vector<Day*> Journal::days() {
+    if (frame_)
+        save_old_day();
+    // Month keys (YYYY-MM) and day numbers both sort by date, so the walk is in
+    // date order already.
+    std::vector<Day*> out;
+    for (const auto& [key, month] : months_) {
+        for (const auto& [number, day] : month->days()) {
+            if (!day->empty())
+                out.push_back(day.get());
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> Journal::categories() {
+    std::unordered_set<std::string> seen;
+    std::vector<std::pair<std::string, std::string>> keyed;
+    for (Day* d : days()) {
+        for (std::string& category : d->categories()) {
+            if (seen.insert(category).second) {
+                keyed.emplace_back(safe_strxfrm(category), std::move(category));
+            }
+        }
+    }
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<std::string> out;
+    out.reserve(keyed.size());
+    for (auto& [key, category] : keyed)
+        out.push_back(std::move(category));
+    return out;
+}
+
+std::vector<std::string> Journal::get_escaped_tags() {
+    std::vector<std::string> tags;
+    for (const std::string& category : categories())
+        tags.push_back("#" + escape_tag(category));
+    return tags;
+}
+
+std::vector<std::string> Journal::get_entries(const std::string& category) {
+    std::vector<std::string> entries;
+    for (Day* d : days()) {
+        std::vector<std::string> more = d->get_entries(category);
+        entries.insert(entries.end(), more.begin(), more.end());
+    }
+    std::sort(entries.begin(), entries.end());
+    entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+    return entries;
+}
+
+std::vector<Day*> Journal::get_days_with_tags(const std::vector<std::string>& tags) {
+    std::vector<Day*> all = days();
+    if (tags.empty())
+        return all;
+    std::vector<Day*> out;
+    for (Day* d : all) {
+        std::vector<std::string> escaped;
+        for (const std::string& category : d->categories())
+            escaped.push_back(escape_tag(category));
+        bool has_all = std::all_of(tags.begin(), tags.end(), [&](const std::string& tag) {
+            return std::find(escaped.begin(), escaped.end(), tag) != escaped.end();
+        });
+        if (has_all)
+            out.push_back(d);
+    }
+    return out;
+}
+
+std::vector<std::pair<std::string, std::vector<std::string>>> Journal::search(
+    const std::string& text, const std::vector<std::string>& tags) {
+    std::vector<Day*> found = get_days_with_tags(tags);
+    std::vector<std::pair<std::string, std::vector<std::string>>> results;
+    results.reserve(found.size());
+    for (auto it = found.rbegin(); it != found.rend(); ++it)
+        results.push_back((*it)->search(text, tags));
+    return results;
+}
+
+void Journal::replace_all(const std::string& old_text, const std::string& new_text) {
+    std::size_t total = 0;
+    if (!old_text.empty()) {
+        Regex pattern = literal_pattern_ignoring_case(old_text);
+        for (Day* d : days()) {
+            std::size_t count = d->replace_all(pattern, new_text);
+            if (count > 0)
+                d->month().set_edited(true);
+            total += count;
+        }
+    }
+    if (frame_ && month_ && date_) {
+        frame_->set_day_text(day().text());
+        if (frame_->preview_mode() && frame_->internal_preview())
+            frame_->show_day_in_preview(day());
+    }
+    if (total > 0) {
+        if (frame_) {
+            frame_->clear_buffers();
+            frame_->update_cloud(true);
+            frame_->update_search_results();
+        }
+        show_message(replace_placeholder(_("Replaced %d occurrences of the search text"), "%d",
+                                         std::to_string(total)));
+    } else {
+        show_message(_("No text has been replaced"));
+    }
+}
+
+std::vector<std::pair<std::string, long>> Journal::get_word_count_dict() {
+    std::vector<std::pair<std::string, long>> counts;
+    std::unordered_map<std::string, std::size_t> index;
+    for (Day* d : days()) {
+        for (const std::string& word : d->get_words(false)) {
+            std::string lowered = unicode::lower(word);
+            auto [it, added] = index.emplace(lowered, counts.size());
+            if (added) {
+                counts.emplace_back(std::move(lowered), 1);
+            } else {
+                ++counts[it->second].second;
+            }
+        }
+    }
+    return counts;
+}
+
+std::vector<Day*> Journal::get_days_in_date_range(std::optional<Date> start,
+                                                  std::optional<Date> end) {
+    Date from = start.value_or(kMinDate);
+    Date to = end.value_or(kMaxDate);
+    if (from > to)
+        std::swap(from, to);
+    std::vector<Day*> out;
+    for (Day* d : days()) {
+        Date date = d->date();
+        if (date >= from && date <= to)
+            out.push_back(d);
+    }
+    return out;
+}
+
+void Journal::add_instruction_content() {
+    change_date(Date::today());
+    if (!date_)
+        return;
+    Date remembered = *date_;
+    log::info("Adding example content on " + remembered.iso());
+    for (const DayContent& example : example_content()) {
+        day().set_content(example);
+        month_->set_edited(true);
+        if (frame_) {
+            frame_->clear_buffers();
+            frame_->set_date(*month_, *date_, day());
+        }
+        go_to_next_day();
+    }
+    change_date(remembered);
+}
+
+std::string Journal::convert(const std::string& text, const std::string& target,
+                             const std::vector<std::string>& headers,
+                             std::map<std::string, std::string>& options, bool use_gtk_theme) {
+    (void)target;
+    (void)headers;
+    if (config_)
+        options["font"] = config_->read("previewFont").str();
+    if (use_gtk_theme && frame_) {
+        auto [background, foreground] = frame_->get_text_view_colors();
+        options["bgcolor"] = background;
+        options["fgcolor"] = foreground;
+    }
+    return text;
+}
+
+}  // namespace dayleaf

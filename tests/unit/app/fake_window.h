@@ -1,0 +1,96 @@
+// A window for Journal's tests: it shows nothing, keeps what Journal handed
+// it (the shown day's text and categories come back exactly as received, as
+// from a window the user did not touch) and records every call.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "app/journal.h"
+#include "app/journal_window.h"
+#include "journal/day.h"
+
+namespace dayleaf::test {
+
+class FakeWindow : public JournalWindow {
+public:
+    explicit FakeWindow(Journal& journal) : journal_(journal) {}
+
+    // What the user sees and may change.
+    std::optional<Date> shown;
+    std::string text;
+    DayContent pane;
+
+    struct Message {
+        std::string title;
+        std::string message;
+        MessageType type;
+    };
+    std::vector<Message> messages;
+    int save_error_dialogs = 0;
+    bool last_exit_imminent = false;
+    bool veto_exit = false;  // the save-error dialog's answer before an exit
+    std::string title;
+    int cloud_updates = 0;
+    std::vector<std::string> search_entries;
+    int search_updates = 0;
+    int buffer_clears = 0;
+    std::map<int, bool> marks;
+    std::vector<std::string> categories;
+    bool preview = false;
+    bool internal = true;
+    int previews_shown = 0;
+    int text_reads = 0;
+    int geometry_stores = 0;
+
+    void set_date(Month&, const Date& date, Day& day) override {
+        shown = date;
+        text = day.text();
+        pane = day.content();
+        pane.text.clear();
+    }
+    std::string get_day_text() override {
+        ++text_reads;
+        return text;
+    }
+    void set_day_text(const std::string& t) override { text = t; }
+    void show_message(const std::string& t, const std::string& m, MessageType type) override {
+        messages.push_back({t, m, type});
+    }
+    void show_save_error_dialog(bool exit_imminent) override {
+        ++save_error_dialogs;
+        last_exit_imminent = exit_imminent;
+        if (exit_imminent && veto_exit) journal_.set_allowed_to_exit(false);
+    }
+    void set_title(const std::string& t) override { title = t; }
+    void add_values_to_config() override { ++geometry_stores; }
+    DayContent get_day_content() override { return pane; }
+    void set_categories(const std::vector<std::string>& c) override { categories = c; }
+    void set_day_edited(int day_number, bool edited) override { marks[day_number] = edited; }
+    void update_cloud(bool force) override { cloud_updates += force; }
+    void clear_search_entries() override { search_entries.clear(); }
+    void set_search_entries(const std::vector<std::string>& e) override { search_entries = e; }
+    void add_search_entry(const std::string& e) override { search_entries.push_back(e); }
+    void update_search_results() override { ++search_updates; }
+    void clear_buffers() override { ++buffer_clears; }
+    std::pair<std::string, std::string> get_text_view_colors() override {
+        return {"rgb(255,255,255)", "rgb(0,0,0)"};
+    }
+    bool preview_mode() const override { return preview; }
+    bool internal_preview() const override { return internal; }
+    void show_day_in_preview(Day&) override { ++previews_shown; }
+
+    const Message& last_message() const {
+        static const Message none{};
+        return messages.empty() ? none : messages.back();
+    }
+
+private:
+    Journal& journal_;
+};
+
+}  // namespace dayleaf::test

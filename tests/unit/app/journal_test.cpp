@@ -1,0 +1,439 @@
+#include "app/journal.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "journal/day.h"
+#include "journal/example_content.h"
+#include "journal/month_files.h"
+#include "unit/app/fake_window.h"
+#include "unit/journal/fault_disk.h"
+#include "unit/journal/test_support.h"
+#include "util/config.h"
+#include "util/filesystem.h"
+
+namespace dayleaf {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FakeWindow;
+using test::FaultDisk;
+using test::LogCapture;
+using test::TempDir;
+using test::list_names;
+using test::read_text;
+using test::write_text;
+using Strings = std::vector<std::string>;
+
+const std::string kSample = std::string(DAYLEAF_FIXTURES) + "/journal/sample";
+
+// A Journal started as the program starts it, with a fake window, a home
+// directory of its own and the user's configuration given as text.
+class JournalTest : public ::testing::Test {
+protected:
+    void start(CommandLine args = {}, const std::string& user_config = "firstStart=0",
+               std::optional<Date> date = Date{2024, 5, 3}) {
+        fs::create_directories(home_.path() + "/.dayleaf");
+        write_text(home_.path() + "/.dayleaf/configuration.cfg",
+                   user_config + "\nexportDateFormat=%Y-%m-%d");
+        if (date && !args.start_date) args.start_date = date->iso();
+        dirs_ = std::make_unique<Filenames>(
+            default_config_,
+            FixedDirs::with(DAYLEAF_SOURCE_DATA_DIR, home_.path() + "/locale", home_.path()));
+        journal_ = std::make_unique<Journal>(default_config_, *dirs_, args, [this](Journal& j) {
+            auto window = std::make_unique<FakeWindow>(j);
+            window_ = window.get();
+            return window;
+        });
+        journal_->do_startup();
+    }
+
+    // A journal directory holding the given month files.
+    std::string make_journal(const std::string& name,
+                             const std::vector<std::pair<std::string, std::string>>& files) {
+        std::string dir = home_.path() + "/" + name;
+        fs::create_directories(dir);
+        for (const auto& [file, text] : files) write_text(dir + "/" + file, text);
+        return dir;
+    }
+
+    std::string copy_sample() {
+        std::string dir = home_.path() + "/sample";
+        fs::create_directories(dir);
+        for (const auto& entry : fs::directory_iterator(kSample)) {
+            fs::copy_file(entry.path(), dir + "/" + entry.path().filename().string());
+        }
+        return dir;
+    }
+
+    Strings dates(const std::vector<Day*>& days) {
+        Strings out;
+        for (Day* d : days) out.push_back(d->str());
+        return out;
+    }
+
+    LogCapture log_;
+    TempDir home_;
+    Config default_config_;
+    std::unique_ptr<Filenames> dirs_;
+    std::unique_ptr<Journal> journal_;
+    FakeWindow* window_ = nullptr;
+};
+
+const std::vector<std::pair<std::string, std::string>> kThreeMonths = {
+    {"2024-04.txt", "28: {text: 'April day #work'}\n"},
+    {"2024-05.txt", "1: {text: 'May first', Work: {Meeting: null}}\n13: {text: 'May 13'}\n"},
+    {"2023-12.txt", "31: {text: 'Old year'}\n"},
+};
+
+// ------------------------------------------------------------------ opening
+
+TEST_F(JournalTest, OpensTheJournalOfTheArgument) {
+    std::string dir = make_journal("Travels", kThreeMonths);
+    start({dir, std::nullopt});
+
+    EXPECT_EQ(journal_->months().size(), 4u) << "three files and the month of the shown date";
+    EXPECT_EQ(window_->shown, (Date{2024, 5, 3}));
+    EXPECT_EQ(window_->title, "Dayleaf - Travels - 2024-05-03");
+    EXPECT_EQ(journal_->title(), "Travels");
+    EXPECT_EQ(dirs_->data_dir, dir);
+    EXPECT_EQ(journal_->config().get("dataDir").str(), dir);
+    EXPECT_EQ(window_->categories, (Strings{"Work", "work"}));
+    EXPECT_EQ(window_->search_entries, (Strings{"#work", "#work"}));
+    EXPECT_GE(window_->cloud_updates, 1);
+    EXPECT_TRUE(log_.has(log::kInfo, "Opening journal at '" + dir + "'"));
+    EXPECT_EQ(dates(journal_->days()), (Strings{"2023-12-31", "2024-04-28", "2024-05-01", "2024-05-13"}));
+}
+
+TEST_F(JournalTest, FindsTheArgumentBelowTheProgramDirectory) {
+    start({}, "firstStart=0");
+    std::string below = home_.path() + "/.dayleaf/Notes";
+    fs::create_directories(below);
+    write_text(below + "/2024-05.txt", "2: {text: below}\n");
+    start({"Notes", std::nullopt});
+    EXPECT_EQ(dirs_->data_dir, below);
+    EXPECT_EQ(journal_->get_day(Date{2024, 5, 2}).text(), "below");
+}
+
+TEST_F(JournalTest, AFileAsArgumentStopsWithStatus2) {
+    write_text(home_.path() + "/plain-file", "x");
+    start({home_.path() + "/plain-file", std::nullopt});
+    EXPECT_TRUE(log_.has(log::kWarning, "To open a journal you must specify a directory, not a file."));
+    EXPECT_TRUE(log_.has(log::kError, "The path \"" + home_.path() +
+                                          "/plain-file\" is not a valid journal directory. "
+                                          "Execute \"dayleaf -h\" for instructions"));
+    EXPECT_EQ(journal_->exit_status(), 2);
+    EXPECT_TRUE(journal_->months().empty());
+}
+
+TEST_F(JournalTest, TheHomeDirectoryFallsBackToTheDefaultJournal) {
+    start({home_.path(), std::nullopt});
+    EXPECT_TRUE(log_.has(log::kError, "Invalid directory: " + home_.path() + ". Using default journal."));
+    ASSERT_FALSE(window_->messages.empty());
+    EXPECT_EQ(window_->messages.front().message, "You cannot use this directory for your journal: " +
+                                                     home_.path() + ". Opening default journal.");
+    EXPECT_EQ(window_->messages.front().type, MessageType::kError);
+    EXPECT_EQ(dirs_->data_dir, dirs_->default_data_dir());
+    EXPECT_EQ(window_->title, "Dayleaf - 2024-05-03") << "the default journal's directory is data";
+}
+
+TEST_F(JournalTest, WithoutArgumentOpensDataDir) {
+    std::string dir = make_journal("Last", kThreeMonths);
+    start({}, "firstStart=0\ndataDir=" + dir);
+    EXPECT_EQ(dirs_->data_dir, dir);
+}
+
+TEST_F(JournalTest, AnUnreadableMonthFileEndsTheProgramWithStatus1) {
+    std::string dir = make_journal("Broken", {{"2024-05.txt", "1: {text: x\n"}});
+    start({dir, std::nullopt});
+    EXPECT_EQ(journal_->exit_status(), 1);
+    EXPECT_TRUE(log_.has(log::kError, "Error in file " + dir + "/2024-05.txt:"));
+}
+
+TEST_F(JournalTest, OpeningAnotherJournalSavesTheFirst) {
+    std::string first = make_journal("First", kThreeMonths);
+    std::string second = make_journal("Second", {{"2020-01.txt", "1: {text: second}\n"}});
+    start({first, std::nullopt});
+    window_->text = "Edited in the first journal";
+    int cloud_updates = window_->cloud_updates;
+
+    EXPECT_TRUE(journal_->open_journal(second));
+
+    EXPECT_EQ(load_all_months_from_disk(first).at("2024-05")->get_day(3).text(),
+              "Edited in the first journal");
+    EXPECT_EQ(window_->cloud_updates, cloud_updates + 1)
+        << "only the new journal's cloud, none after the changing save";
+    EXPECT_EQ(journal_->months().count("2024-05"), 1u) << "the shown date's month";
+    EXPECT_EQ(journal_->months().count("2020-01"), 1u);
+    EXPECT_EQ(window_->search_entries, Strings{});
+
+    EXPECT_TRUE(journal_->open_journal(home_.path() + "/missing"));
+    EXPECT_TRUE(log_.has(log::kWarning, "The dir " + home_.path() +
+                                            "/missing does not exist. Select a different dir."));
+    EXPECT_EQ(dirs_->data_dir, second);
+}
+
+TEST_F(JournalTest, AFirstStartWritesTheExampleDays) {
+    Date today = Date::today();
+    start({}, "", today);
+    std::vector<DayContent> examples = example_content();
+    ASSERT_FALSE(examples.empty());
+    EXPECT_EQ(window_->shown, today) << "back on today";
+    std::vector<Day*> days = journal_->days();
+    ASSERT_EQ(days.size(), examples.size());
+    for (std::size_t i = 0; i < days.size(); ++i) {
+        EXPECT_EQ(days[i]->date(), today.add_days(static_cast<long>(i)));
+        EXPECT_EQ(days[i]->content(), examples[i]);
+        EXPECT_TRUE(days[i]->month().edited());
+    }
+    EXPECT_TRUE(log_.has(log::kInfo, "Adding example content on " + today.iso()));
+
+    journal_->save_to_disk();
+    EXPECT_EQ(load_all_months_from_disk(dirs_->data_dir).at(format_year_and_month(today.year, today.month))
+                  ->get_day(today.day)
+                  .content(),
+              examples[0]);
+}
+
+// ------------------------------------------------------------------ the shown day
+
+TEST_F(JournalTest, SaveOldDayMarksTheMonthOnlyWhenTheDayChanged) {
+    std::string dir = make_journal("J", kThreeMonths);
+    start({dir, std::nullopt}, "firstStart=0", Date{2024, 5, 1});
+    Month& may = *journal_->months().at("2024-05");
+
+    journal_->save_old_day();
+    EXPECT_FALSE(may.edited()) << "the window gave the day back unchanged";
+    EXPECT_TRUE(window_->marks.at(1));
+
+    window_->pane.set("Work", std::vector<std::string>{"Meeting", "Lunch"});
+    journal_->save_old_day();
+    EXPECT_TRUE(may.edited()) << "an entry was added";
+
+    may.set_edited(false);
+    window_->text = "";
+    window_->pane = DayContent{};
+    window_->pane.set("text", std::nullopt);
+    journal_->save_old_day();
+    EXPECT_TRUE(may.edited());
+    EXPECT_TRUE(journal_->day().empty()) << "a category named text cannot be stored";
+    EXPECT_FALSE(window_->marks.at(1));
+}
+
+TEST_F(JournalTest, ChangeDate) {
+    start({make_journal("J", kThreeMonths), std::nullopt});
+    window_->text = "typed on the third";
+    journal_->change_date(Date{1899, 12, 31});
+    EXPECT_EQ(window_->shown, (Date{2024, 5, 3}));
+    EXPECT_EQ(window_->last_message().title, "Too Early");
+    EXPECT_EQ(window_->last_message().message, "Only dates after 1900 are supported.");
+    EXPECT_EQ(window_->last_message().type, MessageType::kError);
+    EXPECT_TRUE(log_.has(log::kError, "Too Early. Only dates after 1900 are supported."));
+
+    int reads = window_->text_reads;
+    journal_->change_date(Date{2024, 5, 3});
+    EXPECT_EQ(window_->text_reads, reads) << "the shown date: nothing happens";
+
+    journal_->change_date(Date{1900, 1, 1});
+    EXPECT_EQ(window_->shown, (Date{1900, 1, 1}));
+    EXPECT_EQ(journal_->get_day(Date{2024, 5, 3}).text(), "typed on the third");
+    EXPECT_EQ(window_->title, "Dayleaf - J - 1900-01-01");
+}
+
+TEST_F(JournalTest, NextAndPreviousDay) {
+    start({make_journal("J", kThreeMonths), std::nullopt}, "firstStart=0", Date{2024, 5, 1});
+    journal_->go_to_next_day();
+    EXPECT_EQ(window_->shown, (Date{2024, 5, 13})) << "jumps to the next non-empty day";
+    journal_->go_to_next_day();
+    EXPECT_EQ(window_->shown, (Date{2024, 5, 14})) << "after the last one: one day on";
+    journal_->go_to_prev_day();
+    EXPECT_EQ(window_->shown, (Date{2024, 5, 13}));
+    journal_->go_to_prev_day();
+    journal_->go_to_prev_day();
+    EXPECT_EQ(window_->shown, (Date{2024, 4, 28})) << "across months";
+    journal_->change_date(Date{2023, 1, 1});
+    journal_->go_to_prev_day();
+    EXPECT_EQ(window_->shown, (Date{2022, 12, 31})) << "before the first one: one day back";
+}
+
+// ------------------------------------------------------------------ queries
+
+TEST_F(JournalTest, Queries) {
+    start({make_journal("J", kThreeMonths), std::nullopt}, "firstStart=0", Date{2024, 5, 1});
+    EXPECT_EQ(dates(journal_->get_days_in_date_range(Date{2024, 5, 13}, Date{2024, 4, 1})),
+              (Strings{"2024-04-28", "2024-05-01", "2024-05-13"}))
+        << "start and end are swapped when the start is later";
+    EXPECT_EQ(dates(journal_->get_days_in_date_range(std::nullopt, Date{2024, 4, 28})),
+              (Strings{"2023-12-31", "2024-04-28"}));
+    EXPECT_EQ(dates(journal_->get_days_with_tags({"work"})), (Strings{"2024-04-28", "2024-05-01"}));
+    EXPECT_EQ(dates(journal_->get_days_with_tags({"work", "x"})), Strings{});
+    EXPECT_EQ(journal_->get_entries("Work"), Strings{"Meeting"});
+
+    auto results = journal_->search("", {});
+    ASSERT_EQ(results.size(), 4u) << "one pair per non-empty day";
+    EXPECT_EQ(results.front().first, "2024-05-13") << "newest first";
+    for (const auto& [date, snippets] : results) EXPECT_TRUE(snippets.empty()) << date;
+    results = journal_->search("may", {});
+    EXPECT_EQ(results[0].second, Strings{"STARTBOLDMayENDBOLD 13"});
+    EXPECT_EQ(results[3].second, Strings{});
+
+    window_->text = "The the THE word";
+    auto counts = journal_->get_word_count_dict();
+    ASSERT_GE(counts.size(), 3u);
+    EXPECT_EQ(counts[0], (std::pair<std::string, long>{"old", 1}));
+    auto the = std::find_if(counts.begin(), counts.end(), [](const auto& p) { return p.first == "the"; });
+    ASSERT_NE(the, counts.end());
+    EXPECT_EQ(the->second, 3) << "the shown day is taken from the window first";
+}
+
+TEST_F(JournalTest, ReplaceAll) {
+    std::string dir = make_journal(
+        "J", {{"2024-04.txt", "2: {text: 'A cat and a CAT'}\n"}, {"2024-03.txt", "1: {text: dog}\n"}});
+    start({dir, std::nullopt}, "firstStart=0", Date{2024, 4, 2});
+    window_->preview = true;
+
+    journal_->replace_all("bird", "fish");
+    EXPECT_EQ(window_->last_message().message, "No text has been replaced");
+    EXPECT_FALSE(journal_->months().at("2024-04")->edited());
+
+    journal_->replace_all("cat", "c\\1t");
+    EXPECT_EQ(window_->last_message().message, "Replaced 2 occurrences of the search text");
+    EXPECT_EQ(window_->last_message().type, MessageType::kInfo);
+    EXPECT_EQ(window_->text, "A c\\1t and a c\\1t") << "the editor shows the new text";
+    EXPECT_TRUE(journal_->months().at("2024-04")->edited());
+    EXPECT_FALSE(journal_->months().at("2024-03")->edited());
+    EXPECT_EQ(window_->search_updates, 1);
+    EXPECT_GE(window_->buffer_clears, 1);
+    EXPECT_EQ(window_->previews_shown, 2) << "the preview inside the window shows the day again";
+}
+
+TEST_F(JournalTest, ConvertTakesThePreviewFontAndTheEditorColours) {
+    start({make_journal("J", kThreeMonths), std::nullopt});
+    std::map<std::string, std::string> options;
+    journal_->convert("text", "html", {}, options, true);
+    EXPECT_EQ(options.at("font"), journal_->config().read("previewFont").str());
+    EXPECT_EQ(options.at("bgcolor"), "rgb(255,255,255)");
+    EXPECT_EQ(options.at("fgcolor"), "rgb(0,0,0)");
+}
+
+// ------------------------------------------------------------------ saving
+
+TEST_F(JournalTest, SaveToDisk) {
+    std::string dir = make_journal("J", kThreeMonths);
+    start({dir, std::nullopt});
+    std::string config_file = dirs_->config_file();
+    journal_->save_to_disk();
+    EXPECT_EQ(window_->last_message().message, "Nothing to save");
+    EXPECT_EQ(list_names(dir), (Strings{"2023-12.txt", "2024-04.txt", "2024-05.txt"}));
+    std::string config_text = read_text(config_file);
+    journal_->save_to_disk();
+    EXPECT_EQ(read_text(config_file), config_text) << "written only when a setting changed";
+
+    window_->text = "Written on the third";
+    window_->search_entries.clear();
+    int cloud_updates = window_->cloud_updates;
+    journal_->save_to_disk();
+    EXPECT_EQ(window_->last_message().message, "The content has been saved to " + dir);
+    EXPECT_TRUE(log_.has(log::kInfo, "The content has been saved to '" + dir + "'"));
+    EXPECT_EQ(window_->cloud_updates, cloud_updates + 1);
+    EXPECT_EQ(window_->search_entries, (Strings{"#work", "#work"}));
+    EXPECT_EQ(load_all_months_from_disk(dir).at("2024-05")->get_day(3).text(), "Written on the third");
+}
+
+TEST_F(JournalTest, WriteFailuresKeepEveryUnsavedMonth) {
+    using Op = FaultDisk::Op;
+    struct Case {
+        Op op;
+        int code;
+        const char* error;
+    };
+    const Case cases[] = {
+        {Op::kWrite, ENOSPC, "Saving month files failed: [Errno 28] No space left on device: '"},
+        {Op::kWrite, EACCES, "Saving month files failed: [Errno 13] Permission denied: '"},
+        {Op::kRename, EXDEV, "Saving month files failed: [Errno 18] Invalid cross-device link: '"},
+        {Op::kSyncDirectory, EIO, "Saving month files failed: [Errno 5] Input/output error: '"},
+    };
+    std::string dir = make_journal("J", kThreeMonths);
+    start({dir, std::nullopt});
+    FaultDisk disk;
+    journal_->set_disk(disk);
+    int n = 0;
+    for (const auto& c : cases) {
+        std::string text = "Attempt " + std::to_string(++n);
+        window_->text = text;
+        disk.arm(c.op, c.code);
+        int dialogs = window_->save_error_dialogs;
+        journal_->save_to_disk();
+        EXPECT_TRUE(log_.has(log::kError, c.error)) << c.error;
+        EXPECT_EQ(window_->save_error_dialogs, dialogs + 1);
+        EXPECT_FALSE(window_->last_exit_imminent);
+        EXPECT_EQ(window_->last_message().message, "The journal could not be saved");
+        EXPECT_TRUE(journal_->months().at("2024-05")->edited());
+        EXPECT_EQ(journal_->get_day(Date{2024, 5, 3}).text(), text);
+        EXPECT_EQ(load_all_months_from_disk(dir).at("2024-05")->get_day(1).text(), "May first")
+            << "the month file is whole";
+        disk.disarm();
+    }
+    journal_->save_to_disk();
+    EXPECT_EQ(window_->last_message().message, "The content has been saved to " + dir);
+    EXPECT_FALSE(journal_->months().at("2024-05")->edited());
+    EXPECT_EQ(load_all_months_from_disk(dir).at("2024-05")->get_day(3).text(), "Attempt 4");
+}
+
+TEST_F(JournalTest, AJournalDirectoryThatCannotBeCreated) {
+    start({make_journal("J", kThreeMonths), std::nullopt});
+    write_text(home_.path() + "/a-file", "x");
+    dirs_->data_dir = home_.path() + "/a-file/journal";
+    journal_->config().set("someSetting", 1);
+    std::string config_text = read_text(dirs_->config_file());
+    std::size_t messages = window_->messages.size();
+
+    EXPECT_TRUE(journal_->save_to_disk());
+
+    EXPECT_TRUE(log_.has(log::kError, "Creating journal directory failed: "));
+    EXPECT_EQ(window_->save_error_dialogs, 1);
+    EXPECT_EQ(window_->messages.size(), messages) << "no further message";
+    EXPECT_EQ(read_text(dirs_->config_file()), config_text) << "the configuration is not saved";
+}
+
+TEST_F(JournalTest, ExitSavesAndQuits) {
+    std::string dir = make_journal("J", kThreeMonths);
+    start({dir, std::nullopt});
+    window_->text = "Last words";
+    journal_->exit();
+    EXPECT_EQ(window_->geometry_stores, 1);
+    EXPECT_TRUE(journal_->is_allowed_to_exit());
+    EXPECT_TRUE(log_.has(log::kInfo, "Goodbye!"));
+    EXPECT_EQ(load_all_months_from_disk(dir).at("2024-05")->get_day(3).text(), "Last words");
+}
+
+TEST_F(JournalTest, AFailedExitSaveCanVetoTheExit) {
+    start({make_journal("J", kThreeMonths), std::nullopt});
+    FaultDisk disk;
+    journal_->set_disk(disk);
+    disk.arm(FaultDisk::Op::kWrite, ENOSPC);
+    window_->text = "Not yet saved";
+    window_->veto_exit = true;
+    journal_->exit();
+    EXPECT_TRUE(window_->last_exit_imminent);
+    EXPECT_FALSE(journal_->is_allowed_to_exit());
+    EXPECT_FALSE(log_.has(log::kInfo, "Goodbye!"));
+    EXPECT_EQ(journal_->get_day(Date{2024, 5, 3}).text(), "Not yet saved");
+}
+
+TEST_F(JournalTest, SaveAsWritesEveryMonthIntoTheNewDirectory) {
+    std::string dir = copy_sample();
+    start({dir, std::nullopt});
+    std::string target = home_.path() + "/copy";
+    fs::create_directories(target);
+    dirs_->data_dir = target;
+    journal_->save_to_disk(false, false, true);
+    EXPECT_EQ(list_names(target), (Strings{"2024-04.txt", "2024-05.txt"}));
+    EXPECT_TRUE(journal_->open_journal(target));
+    EXPECT_EQ(journal_->get_day(Date{2024, 5, 12}).text(), "Kurzer Eintrag\n");
+}
+
+}  // namespace
+}  // namespace dayleaf
