@@ -3,9 +3,9 @@
 #include "app/journal.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "journal/day.h"
@@ -36,6 +36,57 @@ std::string replace_placeholder(std::string text, std::string_view placeholder,
         text.replace(at, placeholder.size(), value);
     return text;
 }
+
+// Counts words in order of first appearance. A journal holds millions of
+// words and a hundred thousand different ones; an open-addressing table of
+// (hash, index) pairs keeps each lookup to about one cache miss.
+class WordCounter {
+  public:
+    void add(std::string_view word) {
+        if ((counts_.size() + 1) * 2 > slots_.size())
+            grow();
+        std::uint64_t hash = std::hash<std::string_view>()(word);
+        std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            Slot& slot = slots_[i];
+            if (slot.index == kEmpty) {
+                slot = {hash, static_cast<std::uint32_t>(counts_.size())};
+                counts_.emplace_back(std::string(word), 1);
+                return;
+            }
+            if (slot.hash == hash && counts_[slot.index].first == word) {
+                ++counts_[slot.index].second;
+                return;
+            }
+        }
+    }
+
+    std::vector<std::pair<std::string, long>> take() { return std::move(counts_); }
+
+  private:
+    static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::uint32_t index = kEmpty;
+    };
+
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(std::max<std::size_t>(1024, old.size() * 2), Slot{});
+        std::size_t mask = slots_.size() - 1;
+        for (const Slot& s : old) {
+            if (s.index == kEmpty)
+                continue;
+            std::size_t i = s.hash & mask;
+            while (slots_[i].index != kEmpty)
+                i = (i + 1) & mask;
+            slots_[i] = s;
+        }
+    }
+
+    std::vector<Slot> slots_;
+    std::vector<std::pair<std::string, long>> counts_;
+};
 
 }  // namespace
 
@@ -346,20 +397,11 @@ void Journal::replace_all(const std::string& old_text, const std::string& new_te
 }
 
 std::vector<std::pair<std::string, long>> Journal::get_word_count_dict() {
-    std::vector<std::pair<std::string, long>> counts;
-    std::unordered_map<std::string, std::size_t> index;
+    WordCounter counter;
     for (Day* d : days()) {
-        for (const std::string& word : d->get_words(false)) {
-            std::string lowered = unicode::lower(word);
-            auto [it, added] = index.emplace(lowered, counts.size());
-            if (added) {
-                counts.emplace_back(std::move(lowered), 1);
-            } else {
-                ++counts[it->second].second;
-            }
-        }
+        d->for_each_word(false, [&](std::string_view word) { counter.add(unicode::lower(word)); });
     }
-    return counts;
+    return counter.take();
 }
 
 std::vector<Day*> Journal::get_days_in_date_range(std::optional<Date> start,

@@ -1,6 +1,9 @@
 #include "journal/day.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <unordered_map>
 
 #include "journal/hashtag.h"
@@ -12,40 +15,245 @@ namespace dayleaf {
 
 namespace {
 
-// Taken off both ends of every word counted by the word cloud and statistics.
-constexpr std::u32string_view kSpecialChars = U".|-!\"&/()=?*+~#_:;,<>^°`{}[]\\";
+// Taken off both ends of every word counted by the word cloud and statistics:
+// these 28 ASCII characters and the degree sign.
+constexpr std::string_view kSpecialAscii = ".|-!\"&/()=?*+~#_:;,<>^`{}[]\\";
+constexpr std::string_view kDegreeSign = "\xC2\xB0";
+
+constexpr std::array<bool, 128> make_table(std::string_view chars) {
+    std::array<bool, 128> table{};
+    for (char c : chars)
+        table[static_cast<unsigned char>(c)] = true;
+    return table;
+}
+constexpr std::array<bool, 128> kSpecial = make_table(kSpecialAscii);
+// White space among the ASCII characters, as str.split sees it.
+constexpr std::array<bool, 128> kAsciiSpace = make_table("\t\n\v\f\r\x1c\x1d\x1e\x1f ");
+
+std::string_view strip_special(std::string_view word) {
+    auto special_at_front = [&]() {
+        if (word.empty())
+            return std::size_t{0};
+        auto b = static_cast<unsigned char>(word.front());
+        if (b < 0x80)
+            return kSpecial[b] ? std::size_t{1} : std::size_t{0};
+        return word.starts_with(kDegreeSign) ? kDegreeSign.size() : std::size_t{0};
+    };
+    auto special_at_back = [&]() {
+        if (word.empty())
+            return std::size_t{0};
+        auto b = static_cast<unsigned char>(word.back());
+        if (b < 0x80)
+            return kSpecial[b] ? std::size_t{1} : std::size_t{0};
+        return word.ends_with(kDegreeSign) ? kDegreeSign.size() : std::size_t{0};
+    };
+    while (std::size_t n = special_at_front())
+        word.remove_prefix(n);
+    while (std::size_t n = special_at_back())
+        word.remove_suffix(n);
+    return word;
+}
 
 // Upper and lower case one code point at a time, so that a position in the
 // converted text can be traced back to the code point it came from. The full
 // mappings apply (ß becomes SS), as for unicode::upper on the whole text.
 const std::string& converted(char32_t c, bool to_upper) {
-    thread_local std::unordered_map<char32_t, std::string> upper_cache;
-    thread_local std::unordered_map<char32_t, std::string> lower_cache;
-    auto& cache = to_upper ? upper_cache : lower_cache;
-    auto it = cache.find(c);
-    if (it == cache.end()) {
+    // Two-byte characters (Latin, Greek, Cyrillic, ...) come from a table,
+    // the rest from a map; each is looked up in the case tables once.
+    struct Cache {
+        std::array<std::string, 0x800> small;
+        std::array<bool, 0x800> known{};
+        std::unordered_map<char32_t, std::string> large;
+    };
+    thread_local Cache upper_cache;
+    thread_local Cache lower_cache;
+    Cache& cache = to_upper ? upper_cache : lower_cache;
+    auto convert = [&] {
         std::string one = unicode::encode(c);
-        it = cache.emplace(c, to_upper ? unicode::upper(one) : unicode::lower(one)).first;
+        return to_upper ? unicode::upper(one) : unicode::lower(one);
+    };
+    if (c < 0x800) {
+        if (!cache.known[c]) {
+            cache.small[c] = convert();
+            cache.known[c] = true;
+        }
+        return cache.small[c];
     }
+    auto it = cache.large.find(c);
+    if (it == cache.large.end())
+        it = cache.large.emplace(c, convert()).first;
     return it->second;
 }
 
-void append_upper(std::string& out, std::string_view text) {
-    for (std::size_t pos = 0; pos < text.size();) {
-        auto b = static_cast<unsigned char>(text[pos]);
-        if (b < 0x80) {
-            out.push_back(static_cast<char>(b >= 'a' && b <= 'z' ? b - 32 : b));
-            ++pos;
-        } else {
-            out += converted(unicode::next(text, pos), true);
+// Where a character beyond ASCII went in an upper-cased text: its offset and
+// length there, and its code point index in the original text.
+struct CaseMark {
+    std::size_t out;
+    std::size_t out_length;
+    std::size_t index;
+    std::size_t in;
+    std::size_t in_length;
+};
+
+// The upper case of `text` into `out`; `marks`, when given, receives a mark
+// for every character beyond ASCII (an ASCII character stays one byte).
+void upper_into(std::string& out, std::string_view text, std::vector<CaseMark>* marks = nullptr) {
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    // Room for the text as it is; a character whose upper case is longer
+    // makes more room.
+    out.resize(text.size());
+    std::size_t o = 0;
+    std::size_t index = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        // Eight ASCII bytes at a step: every byte from 'a' to 'z' loses the
+        // case bit 0x20. No byte is above 0x7F, so no sum carries over.
+        while (pos + 8 <= text.size()) {
+            std::uint64_t w;
+            std::memcpy(&w, text.data() + pos, 8);
+            if (w & kHigh)
+                break;
+            std::uint64_t from_a = w + 0x1F1F1F1F1F1F1F1Full;
+            std::uint64_t past_z = w + 0x0505050505050505ull;
+            w ^= ((from_a & ~past_z) & kHigh) >> 2;
+            std::memcpy(out.data() + o, &w, 8);
+            pos += 8;
+            o += 8;
+            index += 8;
+        }
+        while (pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80) {
+            char c = text[pos++];
+            out[o++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+            ++index;
+        }
+        if (pos < text.size() && static_cast<unsigned char>(text[pos]) >= 0x80) {
+            std::size_t in = pos;
+            const std::string& up = converted(unicode::next(text, pos), true);
+            if (o + up.size() + (text.size() - pos) > out.size()) {
+                out.resize(o + up.size() + (text.size() - pos));
+            }
+            if (marks)
+                marks->push_back({o, up.size(), index, in, pos - in});
+            std::memcpy(out.data() + o, up.data(), up.size());
+            o += up.size();
+            ++index;
         }
     }
+    out.resize(o);
+}
+
+// Where the character of the original text lies whose upper case holds byte
+// `offset` of the upper-cased text.
+struct Origin {
+    std::size_t index;       // code point index
+    std::size_t byte;        // its first byte
+    std::size_t byte_after;  // the byte after it
+};
+
+Origin origin_of(const std::vector<CaseMark>& marks, std::size_t offset) {
+    auto it = std::upper_bound(marks.begin(), marks.end(), offset,
+                               [](std::size_t o, const CaseMark& m) { return o < m.out; });
+    if (it == marks.begin())
+        return {offset, offset, offset + 1};
+    const CaseMark& m = *std::prev(it);
+    if (offset < m.out + m.out_length)
+        return {m.index, m.in, m.in + m.in_length};
+    std::size_t ascii = offset - (m.out + m.out_length);
+    std::size_t byte = m.in + m.in_length + ascii;
+    return {m.index + 1 + ascii, byte, byte + 1};
+}
+
+// An occurrence found by comparing upper cases, in code points and in bytes.
+struct Hit {
+    std::size_t start;
+    std::size_t end;
+    std::size_t start_byte;
+    std::size_t end_byte;
+};
+
+std::optional<Hit> find_hit(std::string_view text, std::string_view needle) {
+    std::string wanted;
+    upper_into(wanted, needle);
+    if (wanted.empty())
+        return Hit{0, 0, 0, 0};
+    thread_local std::string haystack;
+    thread_local std::vector<CaseMark> marks;
+    marks.clear();
+    upper_into(haystack, text, &marks);
+    std::size_t at = haystack.find(wanted);
+    if (at == std::string::npos)
+        return std::nullopt;
+    Origin first = origin_of(marks, at);
+    Origin last = origin_of(marks, at + wanted.size() - 1);
+    return Hit{first.index, last.index + 1, first.byte, last.byte_after};
+}
+
+// The byte offset `count` code points before or after `pos`, or the text's edge.
+std::size_t code_points_back(std::string_view s, std::size_t pos, std::size_t count) {
+    while (count > 0 && pos > 0) {
+        --pos;
+        while (pos > 0 && (static_cast<unsigned char>(s[pos]) & 0xC0) == 0x80)
+            --pos;
+        --count;
+    }
+    return pos;
+}
+
+std::size_t code_points_on(std::string_view s, std::size_t pos, std::size_t count) {
+    while (count > 0 && pos < s.size()) {
+        ++pos;
+        while (pos < s.size() && (static_cast<unsigned char>(s[pos]) & 0xC0) == 0x80)
+            ++pos;
+        --count;
+    }
+    return pos;
+}
+
+// get_text_with_dots with the hit given as byte offsets. Line breaks and
+// blanks are single bytes, so looking for them byte by byte within the byte
+// range of a span of code points finds what a look at the code points would.
+std::string text_with_dots(std::string_view text, std::size_t start, std::size_t end,
+                           std::string_view found) {
+    constexpr std::size_t kHalf = TEXT_RESULT_LENGTH / 2;
+    std::size_t b2 = std::min(start, text.size());
+    std::size_t b1 = code_points_back(text, b2, kHalf);
+    std::size_t b3 = std::min(end, text.size());
+    std::size_t b4 = code_points_on(text, b3, kHalf);
+
+    std::size_t from = b1;
+    std::string_view before = b1 < b2 ? text.substr(b1, b2 - b1) : std::string_view();
+    if (std::size_t p = before.rfind('\n'); p != std::string_view::npos) {
+        from = b1 + p;
+    } else if (std::size_t q = before.find(' '); q != std::string_view::npos) {
+        from = b1 + q;
+    }
+    std::size_t to = b4;
+    std::string_view after = b3 < b4 ? text.substr(b3, b4 - b3) : std::string_view();
+    if (std::size_t p = after.find('\n'); p != std::string_view::npos) {
+        to = b3 + p;
+    } else if (std::size_t q = after.rfind(' '); q != std::string_view::npos) {
+        to = b3 + q;
+    }
+
+    std::string result;
+    if (from > 0)
+        result += "... ";
+    if (from < to) {
+        std::size_t at = result.size();
+        result.append(text.substr(from, to - from));
+        std::replace(result.begin() + static_cast<std::ptrdiff_t>(at), result.end(), '\n', ' ');
+    }
+    if (to < text.size())
+        result += " ...";
+    if (!found.empty()) {
+        result = unicode::replace_all(result, found, "STARTBOLD" + std::string(found) + "ENDBOLD");
+    }
+    return result;
 }
 
 std::string upper(std::string_view text) {
     std::string out;
-    out.reserve(text.size());
-    append_upper(out, text);
+    upper_into(out, text);
     return out;
 }
 
@@ -112,22 +320,26 @@ bool Day::empty() const {
     return content_.categories.empty() && !has_text();
 }
 
-std::vector<std::string> Day::hashtags() const {
+const std::vector<std::string>& Day::hashtags() const {
+    if (hashtags_)
+        return *hashtags_;
     std::vector<std::string> tags;
-    const std::string& t = content_.text;
-    // Every hashtag starts with "#" or the fullwidth sign, whose UTF-8 form
-    // ends in 0x83; a text with neither needs no scan.
-    if (t.find('#') == std::string::npos && t.find("\xEF\xBC\x83") == std::string::npos) {
-        return tags;
-    }
-    HASHTAG().for_each(t, [&](const Match& m) { tags.push_back(unicode::lower(m.group(3))); });
-    return tags;
+    for_each_hashtag(content_.text,
+                     [&](const Match& m) { tags.push_back(unicode::lower(m.group(3))); });
+    hashtags_ = std::move(tags);
+    return *hashtags_;
 }
 
 std::vector<std::string> Day::categories() const {
+    // The keys of get_category_content_pairs, without copying the entries.
     std::vector<std::string> out;
-    for (auto& [name, entries] : get_category_content_pairs())
-        out.push_back(std::move(name));
+    out.reserve(content_.categories.size());
+    for (const auto& [name, entries] : content_.categories)
+        out.push_back(name);
+    for (const std::string& tag : hashtags()) {
+        if (std::find(out.begin(), out.end(), tag) == out.end())
+            out.push_back(tag);
+    }
     return out;
 }
 
@@ -146,43 +358,63 @@ CategoryPairs Day::get_category_content_pairs() const {
     for (const auto& [name, entries] : content_.categories) {
         pairs.emplace_back(name, entries.value_or(std::vector<std::string>{}));
     }
-    for (std::string& tag : hashtags()) {
+    for (const std::string& tag : hashtags()) {
         auto it = std::find_if(pairs.begin(), pairs.end(),
                                [&](const auto& pair) { return pair.first == tag; });
         if (it != pairs.end()) {
             it->second.clear();
         } else {
-            pairs.emplace_back(std::move(tag), std::vector<std::string>{});
+            pairs.emplace_back(tag, std::vector<std::string>{});
         }
     }
     return pairs;
 }
 
 std::vector<std::string> Day::get_words(bool with_special_chars) const {
-    std::string all = content_.text;
-    all += ' ';
-    bool first = true;
-    for (const auto& [name, entries] : get_category_content_pairs()) {
-        if (!first)
-            all += ' ';
-        first = false;
-        all += name;
-        for (const std::string& entry : entries) {
-            all += ' ';
-            all += entry;
+    std::vector<std::string> words;
+    for_each_word(with_special_chars, [&](std::string_view w) { words.emplace_back(w); });
+    return words;
+}
+
+void Day::for_each_word(bool with_special_chars,
+                        const std::function<void(std::string_view)>& fn) const {
+    // The words of the text, then of each category and its entries: the same
+    // as splitting the text, a blank and all of those joined by blanks.
+    auto emit = [&](std::string_view word) {
+        if (!with_special_chars)
+            word = strip_special(word);
+        if (!word.empty())
+            fn(word);
+    };
+    auto split = [&](std::string_view text) {
+        std::size_t start = std::string_view::npos;
+        for (std::size_t pos = 0; pos < text.size();) {
+            std::size_t here = pos;
+            auto b = static_cast<unsigned char>(text[pos]);
+            bool space;
+            if (b < 0x80) {
+                space = kAsciiSpace[b];
+                ++pos;
+            } else {
+                space = unicode::is_space(unicode::next(text, pos));
+            }
+            if (space) {
+                if (start != std::string_view::npos)
+                    emit(text.substr(start, here - start));
+                start = std::string_view::npos;
+            } else if (start == std::string_view::npos) {
+                start = here;
+            }
         }
+        if (start != std::string_view::npos)
+            emit(text.substr(start));
+    };
+    split(content_.text);
+    for (const auto& [name, entries] : get_category_content_pairs()) {
+        split(name);
+        for (const std::string& entry : entries)
+            split(entry);
     }
-    std::vector<std::string> words = unicode::split_whitespace(all);
-    if (with_special_chars)
-        return words;
-    std::vector<std::string> stripped;
-    stripped.reserve(words.size());
-    for (const std::string& word : words) {
-        std::string w = unicode::strip_chars(word, kSpecialChars);
-        if (!w.empty())
-            stripped.push_back(std::move(w));
-    }
-    return stripped;
 }
 
 std::size_t Day::get_number_of_words() const {
@@ -204,7 +436,7 @@ std::size_t Day::replace_all(const Regex& old_pattern, std::string_view new_text
         },
         content_.text);
     if (count > 0)
-        content_.text = std::move(replaced);
+        set_text(std::move(replaced));
     return count;
 }
 
@@ -243,11 +475,12 @@ SearchResult Day::search(std::string_view text, const std::vector<std::string>& 
 }
 
 std::optional<std::string> Day::search_in_text(std::string_view text) const {
-    auto range = find_ignoring_case(content_.text, text);
-    if (!range)
+    std::optional<Hit> hit = find_hit(content_.text, text);
+    if (!hit)
         return std::nullopt;
-    std::string found = unicode::substr(content_.text, range->first, range->second);
-    return get_text_with_dots(content_.text, range->first, range->second, found);
+    std::string_view found =
+        std::string_view(content_.text).substr(hit->start_byte, hit->end_byte - hit->start_byte);
+    return text_with_dots(content_.text, hit->start_byte, hit->end_byte, found);
 }
 
 std::vector<std::string> Day::search_in_categories(std::string_view text) const {
@@ -274,62 +507,11 @@ Regex literal_pattern_ignoring_case(std::string_view text) {
 
 std::string get_text_with_dots(std::string_view text, std::size_t start, std::size_t end,
                                std::string_view found) {
-    constexpr std::size_t kHalf = TEXT_RESULT_LENGTH / 2;
-    std::u32string t = unicode::to_u32(text);
-    std::size_t length = t.size();
-    std::size_t b1 = std::min(start > kHalf ? start - kHalf : 0, length);
-    std::size_t b2 = std::min(start, length);
-    std::size_t b3 = std::min(end, length);
-    std::size_t b4 = std::min(length, end + kHalf);
-
-    std::size_t from = b1;
-    bool found_break = false;
-    for (std::size_t i = b2; i > b1; --i) {
-        if (t[i - 1] == U'\n') {
-            from = i - 1;
-            found_break = true;
-            break;
-        }
-    }
-    if (!found_break) {
-        for (std::size_t i = b1; i < b2; ++i) {
-            if (t[i] == U' ') {
-                from = i;
-                break;
-            }
-        }
-    }
-
-    std::size_t to = b4;
-    found_break = false;
-    for (std::size_t i = b3; i < b4; ++i) {
-        if (t[i] == U'\n') {
-            to = i;
-            found_break = true;
-            break;
-        }
-    }
-    if (!found_break) {
-        for (std::size_t i = b4; i > b3; --i) {
-            if (t[i - 1] == U' ') {
-                to = i - 1;
-                break;
-            }
-        }
-    }
-
-    std::u32string piece = from < to ? t.substr(from, to - from) : std::u32string();
-    std::replace(piece.begin(), piece.end(), U'\n', U' ');
-    std::string result;
-    if (from > 0)
-        result += "... ";
-    result += unicode::from_u32(piece);
-    if (to < length)
-        result += " ...";
-    if (!found.empty()) {
-        result = unicode::replace_all(result, found, "STARTBOLD" + std::string(found) + "ENDBOLD");
-    }
-    return result;
+    std::size_t start_byte = unicode::byte_offset(text, start);
+    std::size_t end_byte =
+        end <= start ? start_byte
+                     : start_byte + unicode::byte_offset(text.substr(start_byte), end - start);
+    return text_with_dots(text, start_byte, end_byte, found);
 }
 
 std::vector<std::string> get_search_results_for_tags(std::string_view text,
@@ -369,34 +551,10 @@ std::vector<std::string> get_search_results_for_tags(std::string_view text,
 
 std::optional<std::pair<std::size_t, std::size_t>> find_ignoring_case(std::string_view text,
                                                                       std::string_view needle) {
-    std::string wanted = upper(needle);
-    if (wanted.empty())
-        return std::pair<std::size_t, std::size_t>{0, 0};
-    thread_local std::string haystack;
-    haystack.clear();
-    haystack.reserve(text.size());
-    append_upper(haystack, text);
-    std::size_t at = haystack.find(wanted);
-    if (at == std::string::npos)
+    std::optional<Hit> hit = find_hit(text, needle);
+    if (!hit)
         return std::nullopt;
-
-    // Trace the hit back to the code points whose upper case it covers.
-    std::size_t produced = 0;
-    std::size_t index = 0;
-    std::size_t first = std::string::npos;
-    std::string one;
-    for (std::size_t pos = 0; pos < text.size(); ++index) {
-        std::size_t here = pos;
-        unicode::next(text, pos);
-        one.clear();
-        append_upper(one, text.substr(here, pos - here));
-        produced += one.size();
-        if (first == std::string::npos && produced > at)
-            first = index;
-        if (produced >= at + wanted.size())
-            return std::pair{first, index + 1};
-    }
-    return std::nullopt;
+    return std::pair{hit->start, hit->end};
 }
 
 }  // namespace dayleaf

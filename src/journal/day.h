@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,16 +45,22 @@ class Day {
     Date date() const;
 
     const DayContent& content() const { return content_; }
-    void set_content(DayContent content) { content_ = std::move(content); }
+    void set_content(DayContent content) {
+        content_ = std::move(content);
+        hashtags_.reset();
+    }
     const std::string& text() const { return content_.text; }
-    void set_text(std::string text) { content_.text = std::move(text); }
+    void set_text(std::string text) {
+        content_.text = std::move(text);
+        hashtags_.reset();
+    }
 
     // The text holds a character that is not white space.
     bool has_text() const;
     // No category and no text beyond white space.
     bool empty() const;
     // The tag texts of every hashtag of the text, lower-cased, in order, repeats kept.
-    std::vector<std::string> hashtags() const;
+    const std::vector<std::string>& hashtags() const;
     // The keys of get_category_content_pairs, in its order.
     std::vector<std::string> categories() const;
     // The entries of a category key, sorted by code point; empty when the key
@@ -67,6 +74,9 @@ class Day {
     // special characters, each word loses the punctuation around it and words
     // that become empty are dropped.
     std::vector<std::string> get_words(bool with_special_chars) const;
+    // Calls `fn` with each word of get_words, in order, without copying them.
+    void for_each_word(bool with_special_chars,
+                       const std::function<void(std::string_view)>& fn) const;
     std::size_t get_number_of_words() const;
     // Replaces every occurrence of old_text in the text, ignoring case, both
     // texts taken literally; categories are not touched. Returns the count.
@@ -90,6 +100,9 @@ class Day {
     Month& month_;
     int day_number_;
     DayContent content_;
+    // The text's hashtags, found on first use after the text changed: search,
+    // the tag pane and the word cloud ask for them again and again.
+    mutable std::optional<std::vector<std::string>> hashtags_;
 };
 
 // The snippet of `text` around the code points [start, end): at most about

@@ -10,6 +10,7 @@
 // sign (empty at the start of the text), the sign, and the tag text.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,11 @@ const std::string& HASHTAG_TEXT();
 const std::string& HASHTAG_PATTERN();
 // HASHTAG_PATTERN compiled with case-insensitive matching.
 const Regex& HASHTAG();
+
+// Calls `fn` for every match of HASHTAG in `text`, left to right: the same
+// matches as HASHTAG().for_each, found faster (the expression is tried only
+// where a sign stands).
+void for_each_hashtag(std::string_view text, const std::function<void(const Match&)>& fn);
 
 // The form in which tags are compared everywhere: lower case, blanks as "_".
 std::string escape_tag(std::string_view tag);

@@ -28,12 +28,16 @@ std::string make_valid(std::string_view bytes) {
             len = 2;
         } else if (c >= 0xE0 && c <= 0xEF) {
             len = 3;
-            if (c == 0xE0) lo = 0xA0;
-            if (c == 0xED) hi = 0x9F;
+            if (c == 0xE0)
+                lo = 0xA0;
+            if (c == 0xED)
+                hi = 0x9F;
         } else if (c >= 0xF0 && c <= 0xF4) {
             len = 4;
-            if (c == 0xF0) lo = 0x90;
-            if (c == 0xF4) hi = 0x8F;
+            if (c == 0xF0)
+                lo = 0x90;
+            if (c == 0xF4)
+                hi = 0x8F;
         }
         if (len == 0) {
             out += "\xEF\xBF\xBD";
@@ -60,7 +64,9 @@ std::string make_valid(std::string_view bytes) {
     return out;
 }
 
-bool is_valid(std::string_view bytes) { return make_valid(bytes) == bytes; }
+bool is_valid(std::string_view bytes) {
+    return make_valid(bytes) == bytes;
+}
 
 char32_t next(std::string_view s, std::size_t& pos) {
     auto c = static_cast<unsigned char>(s[pos]);
@@ -74,7 +80,8 @@ char32_t next(std::string_view s, std::size_t& pos) {
         cp = (cp << 6) | (static_cast<unsigned char>(s[pos + i]) & 0x3F);
     }
     pos += len;
-    if (pos > s.size()) pos = s.size();
+    if (pos > s.size())
+        pos = s.size();
     return cp;
 }
 
@@ -105,21 +112,24 @@ std::string encode(char32_t c) {
 std::u32string to_u32(std::string_view s) {
     std::u32string out;
     out.reserve(s.size());
-    for (std::size_t pos = 0; pos < s.size();) out.push_back(next(s, pos));
+    for (std::size_t pos = 0; pos < s.size();)
+        out.push_back(next(s, pos));
     return out;
 }
 
 std::string from_u32(std::u32string_view s) {
     std::string out;
     out.reserve(s.size());
-    for (char32_t c : s) append(out, c);
+    for (char32_t c : s)
+        append(out, c);
     return out;
 }
 
 std::size_t length(std::string_view s) {
     std::size_t n = 0;
     for (unsigned char c : s) {
-        if ((c & 0xC0) != 0x80) ++n;
+        if ((c & 0xC0) != 0x80)
+            ++n;
     }
     return n;
 }
@@ -138,7 +148,8 @@ std::size_t char_index(std::string_view s, std::size_t offset) {
 }
 
 std::string substr(std::string_view s, std::size_t start, std::size_t end) {
-    if (end <= start) return {};
+    if (end <= start)
+        return {};
     std::size_t b = byte_offset(s, start);
     std::size_t e = end == std::string::npos ? s.size() : b + byte_offset(s.substr(b), end - start);
     return std::string(s.substr(b, e - b));
@@ -147,10 +158,24 @@ std::string substr(std::string_view s, std::size_t start, std::size_t end) {
 bool is_space(char32_t c) {
     // Python's str.isspace: bidirectional types WS, B and S, and category Zs.
     switch (c) {
-        case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D:
-        case 0x1C: case 0x1D: case 0x1E: case 0x1F: case 0x20:
-        case 0x85: case 0xA0: case 0x1680:
-        case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+        case 0x09:
+        case 0x0A:
+        case 0x0B:
+        case 0x0C:
+        case 0x0D:
+        case 0x1C:
+        case 0x1D:
+        case 0x1E:
+        case 0x1F:
+        case 0x20:
+        case 0x85:
+        case 0xA0:
+        case 0x1680:
+        case 0x2028:
+        case 0x2029:
+        case 0x202F:
+        case 0x205F:
+        case 0x3000:
             return true;
         default:
             return c >= 0x2000 && c <= 0x200A;
@@ -159,15 +184,25 @@ bool is_space(char32_t c) {
 
 bool is_line_break(char32_t c) {
     switch (c) {
-        case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x1C: case 0x1D: case 0x1E:
-        case 0x85: case 0x2028: case 0x2029:
+        case 0x0A:
+        case 0x0B:
+        case 0x0C:
+        case 0x0D:
+        case 0x1C:
+        case 0x1D:
+        case 0x1E:
+        case 0x85:
+        case 0x2028:
+        case 0x2029:
             return true;
         default:
             return false;
     }
 }
 
-bool is_alpha(char32_t c) { return g_unichar_isalpha(c); }
+bool is_alpha(char32_t c) {
+    return g_unichar_isalpha(c);
+}
 
 bool is_digit(char32_t c) {
     GUnicodeType t = g_unichar_type(c);
@@ -189,16 +224,19 @@ std::string strip_if(std::string_view s, bool left, bool right, Pred pred) {
     if (left) {
         while (b < e) {
             std::size_t p = b;
-            if (!pred(next(s, p))) break;
+            if (!pred(next(s, p)))
+                break;
             b = p;
         }
     }
     if (right) {
         while (e > b) {
             std::size_t start = e - 1;
-            while (start > b && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+            while (start > b && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80)
+                --start;
             std::size_t p = start;
-            if (!pred(next(s, p))) break;
+            if (!pred(next(s, p)))
+                break;
             e = start;
         }
     }
@@ -207,9 +245,15 @@ std::string strip_if(std::string_view s, bool left, bool right, Pred pred) {
 
 }  // namespace
 
-std::string strip(std::string_view s) { return strip_if(s, true, true, is_space); }
-std::string lstrip(std::string_view s) { return strip_if(s, true, false, is_space); }
-std::string rstrip(std::string_view s) { return strip_if(s, false, true, is_space); }
+std::string strip(std::string_view s) {
+    return strip_if(s, true, true, is_space);
+}
+std::string lstrip(std::string_view s) {
+    return strip_if(s, true, false, is_space);
+}
+std::string rstrip(std::string_view s) {
+    return strip_if(s, false, true, is_space);
+}
 
 std::string strip_chars(std::string_view s, std::u32string_view chars) {
     return strip_if(s, true, true,
@@ -232,7 +276,8 @@ std::vector<std::string> split_whitespace(std::string_view s) {
             word_start = here;
         }
     }
-    if (word_start != std::string_view::npos) out.emplace_back(s.substr(word_start));
+    if (word_start != std::string_view::npos)
+        out.emplace_back(s.substr(word_start));
     return out;
 }
 
@@ -257,25 +302,50 @@ std::vector<std::string> splitlines(std::string_view s, bool keepends) {
     while (pos < s.size()) {
         std::size_t here = pos;
         char32_t c = next(s, pos);
-        if (!is_line_break(c)) continue;
-        if (c == '\r' && pos < s.size() && s[pos] == '\n') ++pos;
+        if (!is_line_break(c))
+            continue;
+        if (c == '\r' && pos < s.size() && s[pos] == '\n')
+            ++pos;
         out.emplace_back(s.substr(line_start, (keepends ? pos : here) - line_start));
         line_start = pos;
     }
-    if (line_start < s.size()) out.emplace_back(s.substr(line_start));
+    if (line_start < s.size())
+        out.emplace_back(s.substr(line_start));
     return out;
 }
 
 std::string join(const std::vector<std::string>& parts, std::string_view sep) {
     std::string out;
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i) out += sep;
+        if (i)
+            out += sep;
         out += parts[i];
     }
     return out;
 }
 
+namespace {
+
+// Plain ASCII, the bulk of most texts, needs no case tables.
+bool is_ascii(std::string_view s) {
+    for (char c : s) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string lower(std::string_view s) {
+    if (is_ascii(s)) {
+        std::string out(s);
+        for (char& c : out) {
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c + 32);
+        }
+        return out;
+    }
     gchar* r = g_utf8_strdown(s.data(), static_cast<gssize>(s.size()));
     std::string out(r);
     g_free(r);
@@ -283,21 +353,34 @@ std::string lower(std::string_view s) {
 }
 
 std::string upper(std::string_view s) {
+    if (is_ascii(s)) {
+        std::string out(s);
+        for (char& c : out) {
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 32);
+        }
+        return out;
+    }
     gchar* r = g_utf8_strup(s.data(), static_cast<gssize>(s.size()));
     std::string out(r);
     g_free(r);
     return out;
 }
 
-bool starts_with(std::string_view s, std::string_view prefix) { return s.starts_with(prefix); }
-bool ends_with(std::string_view s, std::string_view suffix) { return s.ends_with(suffix); }
+bool starts_with(std::string_view s, std::string_view prefix) {
+    return s.starts_with(prefix);
+}
+bool ends_with(std::string_view s, std::string_view suffix) {
+    return s.ends_with(suffix);
+}
 
 std::string replace_all(std::string_view s, std::string_view from, std::string_view to) {
     std::string out;
     std::size_t start = 0;
     while (true) {
         std::size_t at = s.find(from, start);
-        if (at == std::string_view::npos) break;
+        if (at == std::string_view::npos)
+            break;
         out.append(s.substr(start, at - start));
         out.append(to);
         start = at + from.size();
@@ -313,10 +396,18 @@ std::string printable(std::string_view s) {
         std::size_t here = pos;
         char32_t c = next(s, pos);
         switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (c < 0x20 || c == 0x7F) {
                     char buf[8];

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "journal/month.h"
 #include "util/regex.h"
+#include "util/unicode.h"
 
 namespace dayleaf {
 namespace {
@@ -140,6 +144,79 @@ TEST(Day, TextWithDots) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(get_text_with_dots(c.text, c.start, c.end, c.found), c.expected) << c.why;
+    }
+}
+
+// The snippet rules written out over code points, the plain way.
+std::string reference_text_with_dots(std::string_view text, std::size_t start, std::size_t end,
+                                     std::string_view found) {
+    std::u32string t = unicode::to_u32(text);
+    std::size_t length = t.size();
+    std::size_t b1 = std::min(start > 21 ? start - 21 : 0, length);
+    std::size_t b2 = std::min(start, length);
+    std::size_t b3 = std::min(end, length);
+    std::size_t b4 = std::min(length, end + 21);
+    std::size_t from = b1;
+    std::size_t p = t.substr(b1, b2 > b1 ? b2 - b1 : 0).rfind(U'\n');
+    if (p == std::u32string::npos)
+        p = t.substr(b1, b2 > b1 ? b2 - b1 : 0).find(U' ');
+    if (p != std::u32string::npos)
+        from = b1 + p;
+    std::size_t to = b4;
+    std::size_t q = t.substr(b3, b4 > b3 ? b4 - b3 : 0).find(U'\n');
+    if (q == std::u32string::npos)
+        q = t.substr(b3, b4 > b3 ? b4 - b3 : 0).rfind(U' ');
+    if (q != std::u32string::npos)
+        to = b3 + q;
+    std::u32string piece = from < to ? t.substr(from, to - from) : U"";
+    std::replace(piece.begin(), piece.end(), U'\n', U' ');
+    std::string result =
+        (from > 0 ? "... " : "") + unicode::from_u32(piece) + (to < length ? " ..." : "");
+    if (!found.empty()) {
+        result = unicode::replace_all(result, found, "STARTBOLD" + std::string(found) + "ENDBOLD");
+    }
+    return result;
+}
+
+TEST(Day, TextWithDotsFollowsTheRulesOnAnyText) {
+    const std::string pieces[] = {"a", "b", " ", "\n", "ä", "😀", "xyz ", "\n\n"};
+    std::mt19937 rng(42);
+    std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
+    std::uniform_int_distribution<std::size_t> count(0, 40);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        for (std::size_t n = count(rng); n > 0; --n)
+            text += pieces[piece(rng)];
+        std::size_t length = unicode::length(text);
+        std::size_t start = std::uniform_int_distribution<std::size_t>(0, length)(rng);
+        std::size_t end = std::min(length, start + count(rng) % 5);
+        std::string found = unicode::substr(text, start, end);
+        ASSERT_EQ(get_text_with_dots(text, start, end, found),
+                  reference_text_with_dots(text, start, end, found))
+            << ::testing::PrintToString(text) << " " << start << "-" << end;
+    }
+}
+
+TEST(Day, FindIgnoringCaseAgreesWithUpperCasedTexts) {
+    const std::string pieces[] = {"a", "S", "s", "ß", "ẞ", "ä", "Ä", "😀", " ", "ﬁ", "fi", "İ", "i"};
+    std::mt19937 rng(9);
+    std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        std::string needle;
+        for (int n = 0; n < 12; ++n)
+            text += pieces[piece(rng)];
+        for (int n = 0; n < 2; ++n)
+            needle += pieces[piece(rng)];
+        auto range = find_ignoring_case(text, needle);
+        bool expected = unicode::upper(text).find(unicode::upper(needle)) != std::string::npos;
+        ASSERT_EQ(range.has_value(), expected) << text << " / " << needle;
+        if (range) {
+            EXPECT_NE(unicode::upper(unicode::substr(text, range->first, range->second))
+                          .find(unicode::upper(needle)),
+                      std::string::npos)
+                << text << " / " << needle;
+        }
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "journal/day.h"
 #include "journal/month.h"
 
@@ -50,6 +52,23 @@ TEST(Hashtag, WhatIsATag) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(tags_of(c.text), c.tags) << c.why;
+}
+
+TEST(Hashtag, TheFastScanFindsWhatTheExpressionFinds) {
+    const std::string pieces[] = {"#", "\xEF\xBC\x83", "a",  "B", "1",       "_",  " ", "&", "(",
+                                  "ü", "\n",           "ff", "0", "include", "x#", "ß", "٣", "."};
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
+    for (int round = 0; round < 5000; ++round) {
+        std::string text;
+        for (int n = 0; n < 12; ++n)
+            text += pieces[piece(rng)];
+        std::vector<std::pair<std::size_t, std::size_t>> slow;
+        std::vector<std::pair<std::size_t, std::size_t>> fast;
+        HASHTAG().for_each(text, [&](const Match& m) { slow.emplace_back(m.start(), m.end()); });
+        for_each_hashtag(text, [&](const Match& m) { fast.emplace_back(m.start(), m.end()); });
+        ASSERT_EQ(fast, slow) << ::testing::PrintToString(text);
+    }
 }
 
 TEST(Hashtag, EscapeTag) {
