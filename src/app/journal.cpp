@@ -14,6 +14,7 @@
 #include "journal/hashtag.h"
 #include "journal/month.h"
 #include "journal/month_files.h"
+#include "markup/markup.h"
 #include "util/config.h"
 #include "util/dates.h"
 #include "util/filesystem.h"
@@ -119,8 +120,8 @@ bool Journal::open_journal(const std::string& directory) {
         months_ = load_all_months_from_disk(directory, disk());
     } catch (const std::exception&) {
         // The loader logged what is wrong with which file. Going on without
-        // that month could later write an empty month over it; the caller ends
-        // the program instead.
+        // that month could later write an empty month over it.
+        stop(1);
         return false;
     }
 
@@ -440,8 +441,6 @@ void Journal::add_instruction_content() {
 std::string Journal::convert(const std::string& text, const std::string& target,
                              const std::vector<std::string>& headers,
                              std::map<std::string, std::string>& options, bool use_gtk_theme) {
-    (void)target;
-    (void)headers;
     if (config_)
         options["font"] = config_->read("previewFont").str();
     if (use_gtk_theme && frame_) {
@@ -449,7 +448,7 @@ std::string Journal::convert(const std::string& text, const std::string& target,
         options["bgcolor"] = background;
         options["fgcolor"] = foreground;
     }
-    return text;
+    return markup::convert(text, target, dirs_.data_dir, headers, options);
 }
 
 }  // namespace dayleaf

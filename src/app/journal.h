@@ -116,6 +116,10 @@ public:
     Disk& disk();
 
 private:
+    // The journal directory to open at start-up; none (after logging why)
+    // when the command line names no directory.
+    std::optional<std::string> journal_path();
+
     Config& default_config_;
     Filenames& dirs_;
     CommandLine args_;

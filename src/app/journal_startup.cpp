@@ -10,6 +10,7 @@
 #include "util/config.h"
 #include "util/dates.h"
 #include "util/filesystem.h"
+#include "util/i18n.h"
 #include "util/log.h"
 #include "util/platform.h"
 
@@ -88,6 +89,50 @@ void Journal::do_startup() {
     }
 
     do_activate();
+
+    std::optional<std::string> path = journal_path();
+    if (!path) {
+        stop(2);
+        return;
+    }
+    if (!dirs_.is_valid_journal_path(*path)) {
+        log::error("Invalid directory: " + *path + ". Using default journal.");
+        show_message(std::string(_("You cannot use this directory for your journal:")) + " " +
+                         *path + ". " + _("Opening default journal."),
+                     "", true);
+        path = dirs_.default_data_dir();
+    }
+    if (!open_journal(*path))
+        return;
+
+    save_timer_ = g_timeout_add_seconds(
+        600,
+        [](gpointer journal) -> gboolean {
+            static_cast<Journal*>(journal)->save_to_disk();
+            return G_SOURCE_CONTINUE;
+        },
+        this);
+}
+
+std::optional<std::string> Journal::journal_path() {
+    if (!args_.journal) {
+        std::string path = config_->read("dataDir", dirs_.data_dir).str();
+        return abspath(path_join(dirs_.app_dir, path));
+    }
+    const std::string& argument = *args_.journal;
+    std::vector<std::string> candidates{abspath(argument)};
+    std::string below = abspath(path_join(dirs_.journal_user_dir, argument));
+    if (below != candidates.front())
+        candidates.push_back(below);
+    for (const std::string& candidate : candidates) {
+        if (is_directory(candidate))
+            return candidate;
+        if (path_exists(candidate))
+            log::warning("To open a journal you must specify a directory, not a file.");
+    }
+    log::error("The path \"" + argument +
+               "\" is not a valid journal directory. Execute \"dayleaf -h\" for instructions");
+    return std::nullopt;
 }
 
 void Journal::do_activate() {
@@ -114,10 +159,11 @@ void Journal::exit() {
     if (frame_)
         frame_->add_values_to_config();
     is_allowed_to_exit_ = true;
+    // Also saves the configuration. A failed save asks the user, who may
+    // keep the program running with the journal in memory.
+    save_to_disk(true);
     if (!is_allowed_to_exit_)
         return;
-    if (config_)
-        config_->save_to_disk();
     log::info("Goodbye!");
     app_->quit();
 }

@@ -84,7 +84,9 @@ TEST(StandInWindow, ClosingItExits) {
     test::wait_until_drawn(GTK_WIDGET(w.window()));
     gtk_window_close(w.window());
     EXPECT_TRUE(test::run_until([&] { return logs.contains("INFO     Goodbye!\n"); }));
-    EXPECT_EQ(TempDir::read(f.dirs->config_file()), "firstStart=0\nuserDir=");
+    EXPECT_EQ(TempDir::read(f.dirs->config_file()),
+              "dataDir=" + f.dirs->default_data_dir() +
+                  "\nexportDateFormat=%A, %x\nfirstStart=0\nuserDir=");
     EXPECT_NE(f.journal->frame(), nullptr) << "the window stays until the journal goes";
 }
 

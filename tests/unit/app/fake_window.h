@@ -14,10 +14,10 @@
 #include "app/journal_window.h"
 #include "journal/day.h"
 
-namespace dayleaf::test {
+namespace dayleaf::testing {
 
 class FakeWindow : public JournalWindow {
-public:
+  public:
     explicit FakeWindow(Journal& journal) : journal_(journal) {}
 
     // What the user sees and may change.
@@ -64,7 +64,8 @@ public:
     void show_save_error_dialog(bool exit_imminent) override {
         ++save_error_dialogs;
         last_exit_imminent = exit_imminent;
-        if (exit_imminent && veto_exit) journal_.set_allowed_to_exit(false);
+        if (exit_imminent && veto_exit)
+            journal_.set_allowed_to_exit(false);
     }
     void set_title(const std::string& t) override { title = t; }
     void add_values_to_config() override { ++geometry_stores; }
@@ -89,8 +90,8 @@ public:
         return messages.empty() ? none : messages.back();
     }
 
-private:
+  private:
     Journal& journal_;
 };
 
-}  // namespace dayleaf::test
+}  // namespace dayleaf::testing

@@ -83,7 +83,10 @@ void expect_in_order(const LogCapture& logs, const std::vector<std::string>& tex
 
 TEST(JournalStartup, MergesTheConfigurationWithoutCountingItAsAChange) {
     StartupFixture f("portable=0\nuserDir=\ncloudMaxTags=5\nautoIndent=1\nfirstStart=0");
-    f.root.write("home/.dayleaf/configuration.cfg", "autoIndent=0\nfirstStart=0\nkeep=x");
+    // The keys that opening the journal reads or sets already hold their values.
+    std::string user = "autoIndent=0\ndataDir=" + f.dirs->default_data_dir() +
+                       "\nexportDateFormat=%A, %x\nfirstStart=0\nkeep=x";
+    f.root.write("home/.dayleaf/configuration.cfg", user);
     LogCapture logs;
     auto journal = f.journal();
     journal->do_startup();
@@ -96,7 +99,7 @@ TEST(JournalStartup, MergesTheConfigurationWithoutCountingItAsAChange) {
     EXPECT_TRUE(config.contains("portable"));
     EXPECT_FALSE(config.changed()) << "merging and an unchanged firstStart need no write";
     journal->exit();
-    EXPECT_EQ(f.user_config(), "autoIndent=0\nfirstStart=0\nkeep=x") << "file untouched";
+    EXPECT_EQ(f.user_config(), user) << "file untouched";
     EXPECT_FALSE(logs.contains("Configuration has been saved"));
 }
 
@@ -120,8 +123,10 @@ TEST(JournalStartup, LogLinesAndFirstStart) {
         expect_in_order(logs, {"Configuration has been saved to " + f.dirs->config_file(),
                                "INFO     Goodbye!\n"});
     }
-    // An empty file and no firstStart in default.cfg: the first save wrote 0.
-    EXPECT_EQ(f.user_config(), "firstStart=0\nuserDir=");
+    // An empty file and no firstStart in default.cfg: the first save wrote 0
+    // (beside the journal directory and the title's date format).
+    EXPECT_EQ(f.user_config(), "dataDir=" + f.dirs->default_data_dir() +
+                                   "\nexportDateFormat=%A, %x\nfirstStart=0\nuserDir=");
     {
         LogCapture logs;
         auto journal = f.journal();

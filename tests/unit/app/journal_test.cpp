@@ -8,9 +8,11 @@
 #include "journal/day.h"
 #include "journal/example_content.h"
 #include "journal/month_files.h"
+#include "support/fault_disk.h"
+#include "support/files.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
 #include "unit/app/fake_window.h"
-#include "unit/journal/fault_disk.h"
-#include "unit/journal/test_support.h"
 #include "util/config.h"
 #include "util/filesystem.h"
 
@@ -18,13 +20,13 @@ namespace dayleaf {
 namespace {
 
 namespace fs = std::filesystem;
-using test::FakeWindow;
-using test::FaultDisk;
-using test::LogCapture;
-using test::TempDir;
-using test::list_names;
-using test::read_text;
-using test::write_text;
+using testing::FakeWindow;
+using testing::FaultDisk;
+using testing::list_names;
+using testing::LogCapture;
+using testing::record;
+using testing::TempDir;
+using testing::write_text;
 using Strings = std::vector<std::string>;
 
 const std::string kSample = std::string(DAYLEAF_FIXTURES) + "/journal/sample";
@@ -32,13 +34,14 @@ const std::string kSample = std::string(DAYLEAF_FIXTURES) + "/journal/sample";
 // A Journal started as the program starts it, with a fake window, a home
 // directory of its own and the user's configuration given as text.
 class JournalTest : public ::testing::Test {
-protected:
+  protected:
     void start(CommandLine args = {}, const std::string& user_config = "firstStart=0",
                std::optional<Date> date = Date{2024, 5, 3}) {
         fs::create_directories(home_.path() + "/.dayleaf");
         write_text(home_.path() + "/.dayleaf/configuration.cfg",
                    user_config + "\nexportDateFormat=%Y-%m-%d");
-        if (date && !args.start_date) args.start_date = date->iso();
+        if (date && !args.start_date)
+            args.start_date = date->iso();
         dirs_ = std::make_unique<Filenames>(
             default_config_,
             FixedDirs::with(DAYLEAF_SOURCE_DATA_DIR, home_.path() + "/locale", home_.path()));
@@ -55,7 +58,8 @@ protected:
                              const std::vector<std::pair<std::string, std::string>>& files) {
         std::string dir = home_.path() + "/" + name;
         fs::create_directories(dir);
-        for (const auto& [file, text] : files) write_text(dir + "/" + file, text);
+        for (const auto& [file, text] : files)
+            write_text(dir + "/" + file, text);
         return dir;
     }
 
@@ -70,7 +74,8 @@ protected:
 
     Strings dates(const std::vector<Day*>& days) {
         Strings out;
-        for (Day* d : days) out.push_back(d->str());
+        for (Day* d : days)
+            out.push_back(d->str());
         return out;
     }
 
@@ -94,7 +99,7 @@ TEST_F(JournalTest, OpensTheJournalOfTheArgument) {
     std::string dir = make_journal("Travels", kThreeMonths);
     start({dir, std::nullopt});
 
-    EXPECT_EQ(journal_->months().size(), 4u) << "three files and the month of the shown date";
+    EXPECT_EQ(journal_->months().size(), 3u) << "the shown date lies in a month with a file";
     EXPECT_EQ(window_->shown, (Date{2024, 5, 3}));
     EXPECT_EQ(window_->title, "Dayleaf - Travels - 2024-05-03");
     EXPECT_EQ(journal_->title(), "Travels");
@@ -103,8 +108,9 @@ TEST_F(JournalTest, OpensTheJournalOfTheArgument) {
     EXPECT_EQ(window_->categories, (Strings{"Work", "work"}));
     EXPECT_EQ(window_->search_entries, (Strings{"#work", "#work"}));
     EXPECT_GE(window_->cloud_updates, 1);
-    EXPECT_TRUE(log_.has(log::kInfo, "Opening journal at '" + dir + "'"));
-    EXPECT_EQ(dates(journal_->days()), (Strings{"2023-12-31", "2024-04-28", "2024-05-01", "2024-05-13"}));
+    EXPECT_TRUE(log_.contains(record(log::kInfo, "Opening journal at '" + dir + "'")));
+    EXPECT_EQ(dates(journal_->days()),
+              (Strings{"2023-12-31", "2024-04-28", "2024-05-01", "2024-05-13"}));
 }
 
 TEST_F(JournalTest, FindsTheArgumentBelowTheProgramDirectory) {
@@ -120,20 +126,24 @@ TEST_F(JournalTest, FindsTheArgumentBelowTheProgramDirectory) {
 TEST_F(JournalTest, AFileAsArgumentStopsWithStatus2) {
     write_text(home_.path() + "/plain-file", "x");
     start({home_.path() + "/plain-file", std::nullopt});
-    EXPECT_TRUE(log_.has(log::kWarning, "To open a journal you must specify a directory, not a file."));
-    EXPECT_TRUE(log_.has(log::kError, "The path \"" + home_.path() +
-                                          "/plain-file\" is not a valid journal directory. "
-                                          "Execute \"dayleaf -h\" for instructions"));
+    EXPECT_TRUE(log_.contains(
+        record(log::kWarning, "To open a journal you must specify a directory, not a file.")));
+    EXPECT_TRUE(
+        log_.contains(record(log::kError, "The path \"" + home_.path() +
+                                              "/plain-file\" is not a valid journal directory. "
+                                              "Execute \"dayleaf -h\" for instructions")));
     EXPECT_EQ(journal_->exit_status(), 2);
     EXPECT_TRUE(journal_->months().empty());
 }
 
 TEST_F(JournalTest, TheHomeDirectoryFallsBackToTheDefaultJournal) {
     start({home_.path(), std::nullopt});
-    EXPECT_TRUE(log_.has(log::kError, "Invalid directory: " + home_.path() + ". Using default journal."));
+    EXPECT_TRUE(log_.contains(
+        record(log::kError, "Invalid directory: " + home_.path() + ". Using default journal.")));
     ASSERT_FALSE(window_->messages.empty());
-    EXPECT_EQ(window_->messages.front().message, "You cannot use this directory for your journal: " +
-                                                     home_.path() + ". Opening default journal.");
+    EXPECT_EQ(window_->messages.front().message,
+              "You cannot use this directory for your journal: " + home_.path() +
+                  ". Opening default journal.");
     EXPECT_EQ(window_->messages.front().type, MessageType::kError);
     EXPECT_EQ(dirs_->data_dir, dirs_->default_data_dir());
     EXPECT_EQ(window_->title, "Dayleaf - 2024-05-03") << "the default journal's directory is data";
@@ -149,7 +159,7 @@ TEST_F(JournalTest, AnUnreadableMonthFileEndsTheProgramWithStatus1) {
     std::string dir = make_journal("Broken", {{"2024-05.txt", "1: {text: x\n"}});
     start({dir, std::nullopt});
     EXPECT_EQ(journal_->exit_status(), 1);
-    EXPECT_TRUE(log_.has(log::kError, "Error in file " + dir + "/2024-05.txt:"));
+    EXPECT_TRUE(log_.contains(record(log::kError, "Error in file " + dir + "/2024-05.txt:")));
 }
 
 TEST_F(JournalTest, OpeningAnotherJournalSavesTheFirst) {
@@ -170,8 +180,9 @@ TEST_F(JournalTest, OpeningAnotherJournalSavesTheFirst) {
     EXPECT_EQ(window_->search_entries, Strings{});
 
     EXPECT_TRUE(journal_->open_journal(home_.path() + "/missing"));
-    EXPECT_TRUE(log_.has(log::kWarning, "The dir " + home_.path() +
-                                            "/missing does not exist. Select a different dir."));
+    EXPECT_TRUE(log_.contains(
+        record(log::kWarning,
+               "The dir " + home_.path() + "/missing does not exist. Select a different dir.")));
     EXPECT_EQ(dirs_->data_dir, second);
 }
 
@@ -188,10 +199,11 @@ TEST_F(JournalTest, AFirstStartWritesTheExampleDays) {
         EXPECT_EQ(days[i]->content(), examples[i]);
         EXPECT_TRUE(days[i]->month().edited());
     }
-    EXPECT_TRUE(log_.has(log::kInfo, "Adding example content on " + today.iso()));
+    EXPECT_TRUE(log_.contains(record(log::kInfo, "Adding example content on " + today.iso())));
 
     journal_->save_to_disk();
-    EXPECT_EQ(load_all_months_from_disk(dirs_->data_dir).at(format_year_and_month(today.year, today.month))
+    EXPECT_EQ(load_all_months_from_disk(dirs_->data_dir)
+                  .at(format_year_and_month(today.year, today.month))
                   ->get_day(today.day)
                   .content(),
               examples[0]);
@@ -230,7 +242,8 @@ TEST_F(JournalTest, ChangeDate) {
     EXPECT_EQ(window_->last_message().title, "Too Early");
     EXPECT_EQ(window_->last_message().message, "Only dates after 1900 are supported.");
     EXPECT_EQ(window_->last_message().type, MessageType::kError);
-    EXPECT_TRUE(log_.has(log::kError, "Too Early. Only dates after 1900 are supported."));
+    EXPECT_TRUE(
+        log_.contains(record(log::kError, "Too Early. Only dates after 1900 are supported.")));
 
     int reads = window_->text_reads;
     journal_->change_date(Date{2024, 5, 3});
@@ -274,23 +287,25 @@ TEST_F(JournalTest, Queries) {
     auto results = journal_->search("", {});
     ASSERT_EQ(results.size(), 4u) << "one pair per non-empty day";
     EXPECT_EQ(results.front().first, "2024-05-13") << "newest first";
-    for (const auto& [date, snippets] : results) EXPECT_TRUE(snippets.empty()) << date;
+    for (const auto& [date, snippets] : results)
+        EXPECT_TRUE(snippets.empty()) << date;
     results = journal_->search("may", {});
-    EXPECT_EQ(results[0].second, Strings{"STARTBOLDMayENDBOLD 13"});
+    EXPECT_EQ(results[0].second, Strings{"STARTBOLDMayENDBOLD ..."}) << "cut at the last blank";
     EXPECT_EQ(results[3].second, Strings{});
 
     window_->text = "The the THE word";
     auto counts = journal_->get_word_count_dict();
     ASSERT_GE(counts.size(), 3u);
     EXPECT_EQ(counts[0], (std::pair<std::string, long>{"old", 1}));
-    auto the = std::find_if(counts.begin(), counts.end(), [](const auto& p) { return p.first == "the"; });
+    auto the =
+        std::find_if(counts.begin(), counts.end(), [](const auto& p) { return p.first == "the"; });
     ASSERT_NE(the, counts.end());
     EXPECT_EQ(the->second, 3) << "the shown day is taken from the window first";
 }
 
 TEST_F(JournalTest, ReplaceAll) {
-    std::string dir = make_journal(
-        "J", {{"2024-04.txt", "2: {text: 'A cat and a CAT'}\n"}, {"2024-03.txt", "1: {text: dog}\n"}});
+    std::string dir = make_journal("J", {{"2024-04.txt", "2: {text: 'A cat and a CAT'}\n"},
+                                         {"2024-03.txt", "1: {text: dog}\n"}});
     start({dir, std::nullopt}, "firstStart=0", Date{2024, 4, 2});
     window_->preview = true;
 
@@ -310,12 +325,15 @@ TEST_F(JournalTest, ReplaceAll) {
 }
 
 TEST_F(JournalTest, ConvertTakesThePreviewFontAndTheEditorColours) {
-    start({make_journal("J", kThreeMonths), std::nullopt});
+    start({make_journal("J", kThreeMonths), std::nullopt}, "firstStart=0\npreviewFont=Test Sans");
     std::map<std::string, std::string> options;
-    journal_->convert("text", "html", {}, options, true);
-    EXPECT_EQ(options.at("font"), journal_->config().read("previewFont").str());
-    EXPECT_EQ(options.at("bgcolor"), "rgb(255,255,255)");
-    EXPECT_EQ(options.at("fgcolor"), "rgb(0,0,0)");
+    std::string html = journal_->convert("Some text", "html", {}, options, true);
+    EXPECT_NE(html.find("Test Sans"), std::string::npos);
+    EXPECT_NE(html.find("rgb(255,255,255)"), std::string::npos);
+    EXPECT_NE(html.find("rgb(0,0,0)"), std::string::npos);
+    EXPECT_NE(html.find("Some text"), std::string::npos);
+    EXPECT_NE(journal_->convert("Some text", "txt", {}, options).find("Some text"),
+              std::string::npos);
 }
 
 // ------------------------------------------------------------------ saving
@@ -327,19 +345,20 @@ TEST_F(JournalTest, SaveToDisk) {
     journal_->save_to_disk();
     EXPECT_EQ(window_->last_message().message, "Nothing to save");
     EXPECT_EQ(list_names(dir), (Strings{"2023-12.txt", "2024-04.txt", "2024-05.txt"}));
-    std::string config_text = read_text(config_file);
+    std::string config_text = TempDir::read(config_file);
     journal_->save_to_disk();
-    EXPECT_EQ(read_text(config_file), config_text) << "written only when a setting changed";
+    EXPECT_EQ(TempDir::read(config_file), config_text) << "written only when a setting changed";
 
     window_->text = "Written on the third";
     window_->search_entries.clear();
     int cloud_updates = window_->cloud_updates;
     journal_->save_to_disk();
     EXPECT_EQ(window_->last_message().message, "The content has been saved to " + dir);
-    EXPECT_TRUE(log_.has(log::kInfo, "The content has been saved to '" + dir + "'"));
+    EXPECT_TRUE(log_.contains(record(log::kInfo, "The content has been saved to '" + dir + "'")));
     EXPECT_EQ(window_->cloud_updates, cloud_updates + 1);
     EXPECT_EQ(window_->search_entries, (Strings{"#work", "#work"}));
-    EXPECT_EQ(load_all_months_from_disk(dir).at("2024-05")->get_day(3).text(), "Written on the third");
+    EXPECT_EQ(load_all_months_from_disk(dir).at("2024-05")->get_day(3).text(),
+              "Written on the third");
 }
 
 TEST_F(JournalTest, WriteFailuresKeepEveryUnsavedMonth) {
@@ -366,7 +385,7 @@ TEST_F(JournalTest, WriteFailuresKeepEveryUnsavedMonth) {
         disk.arm(c.op, c.code);
         int dialogs = window_->save_error_dialogs;
         journal_->save_to_disk();
-        EXPECT_TRUE(log_.has(log::kError, c.error)) << c.error;
+        EXPECT_TRUE(log_.contains(record(log::kError, c.error))) << c.error;
         EXPECT_EQ(window_->save_error_dialogs, dialogs + 1);
         EXPECT_FALSE(window_->last_exit_imminent);
         EXPECT_EQ(window_->last_message().message, "The journal could not be saved");
@@ -387,15 +406,15 @@ TEST_F(JournalTest, AJournalDirectoryThatCannotBeCreated) {
     write_text(home_.path() + "/a-file", "x");
     dirs_->data_dir = home_.path() + "/a-file/journal";
     journal_->config().set("someSetting", 1);
-    std::string config_text = read_text(dirs_->config_file());
+    std::string config_text = TempDir::read(dirs_->config_file());
     std::size_t messages = window_->messages.size();
 
     EXPECT_TRUE(journal_->save_to_disk());
 
-    EXPECT_TRUE(log_.has(log::kError, "Creating journal directory failed: "));
+    EXPECT_TRUE(log_.contains(record(log::kError, "Creating journal directory failed: ")));
     EXPECT_EQ(window_->save_error_dialogs, 1);
     EXPECT_EQ(window_->messages.size(), messages) << "no further message";
-    EXPECT_EQ(read_text(dirs_->config_file()), config_text) << "the configuration is not saved";
+    EXPECT_EQ(TempDir::read(dirs_->config_file()), config_text) << "the configuration is not saved";
 }
 
 TEST_F(JournalTest, ExitSavesAndQuits) {
@@ -405,7 +424,7 @@ TEST_F(JournalTest, ExitSavesAndQuits) {
     journal_->exit();
     EXPECT_EQ(window_->geometry_stores, 1);
     EXPECT_TRUE(journal_->is_allowed_to_exit());
-    EXPECT_TRUE(log_.has(log::kInfo, "Goodbye!"));
+    EXPECT_TRUE(log_.contains(record(log::kInfo, "Goodbye!")));
     EXPECT_EQ(load_all_months_from_disk(dir).at("2024-05")->get_day(3).text(), "Last words");
 }
 
@@ -419,7 +438,7 @@ TEST_F(JournalTest, AFailedExitSaveCanVetoTheExit) {
     journal_->exit();
     EXPECT_TRUE(window_->last_exit_imminent);
     EXPECT_FALSE(journal_->is_allowed_to_exit());
-    EXPECT_FALSE(log_.has(log::kInfo, "Goodbye!"));
+    EXPECT_FALSE(log_.contains(record(log::kInfo, "Goodbye!")));
     EXPECT_EQ(journal_->get_day(Date{2024, 5, 3}).text(), "Not yet saved");
 }
 

@@ -14,12 +14,14 @@
 #include <thread>
 
 #include "journal/month_files.h"
-#include "unit/journal/test_support.h"
+#include "support/files.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
 
 namespace dayleaf {
 namespace {
 
-using test::TempDir;
+using testing::TempDir;
 
 constexpr int kMonths = 4;
 

@@ -7,19 +7,21 @@
 #include <filesystem>
 #include <random>
 
-#include "unit/journal/fault_disk.h"
-#include "unit/journal/test_support.h"
+#include "support/fault_disk.h"
+#include "support/files.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
 
 namespace dayleaf {
 namespace {
 
 namespace fs = std::filesystem;
-using test::FaultDisk;
-using test::list_names;
-using test::LogCapture;
-using test::read_text;
-using test::TempDir;
-using test::write_text;
+using testing::FaultDisk;
+using testing::list_names;
+using testing::LogCapture;
+using testing::record;
+using testing::TempDir;
+using testing::write_text;
 using Strings = std::vector<std::string>;
 using Entries = DayContent::Entries;
 
@@ -34,7 +36,7 @@ DayContent content(std::string text, std::vector<std::pair<std::string, Entries>
 
 void copy_sample(const TempDir& dir) {
     for (const auto& entry : fs::directory_iterator(kSample)) {
-        fs::copy_file(entry.path(), dir.file(entry.path().filename().string()));
+        fs::copy_file(entry.path(), dir / entry.path().filename().string());
     }
 }
 
@@ -65,7 +67,8 @@ TEST(MonthFiles, ListsOnlyMonthFileNames) {
     EXPECT_EQ(files[1].year, 2024);
     EXPECT_EQ(files[1].month, 5);
     for (const char* name : {"2024-5.txt", "notes.txt", "2024-05.new.txt"}) {
-        EXPECT_TRUE(log.has(log::kDebug, std::string(name) + " is not a valid month filename"))
+        EXPECT_TRUE(
+            log.contains(record(log::kDebug, std::string(name) + " is not a valid month filename")))
             << name;
     }
     EXPECT_EQ(format_year_and_month(987, 3), "0987-03");
@@ -90,14 +93,14 @@ TEST(MonthFiles, LoadsTheSampleJournal) {
 TEST(MonthFiles, SavesTheSampleJournal) {
     TempDir dir;
     copy_sample(dir);
-    std::string april_before = read_text(dir.file("2024-04.txt"));
-    set_mtime(dir.file("2024-04.txt"), 1700000000, 0);
+    std::string april_before = TempDir::read(dir / "2024-04.txt");
+    set_mtime(dir / "2024-04.txt", 1700000000, 0);
     MonthMap months = load_all_months_from_disk(dir.path());
     LogCapture log;
 
     EXPECT_TRUE(save_months_to_disk(months, dir.path()));
 
-    EXPECT_EQ(read_text(dir.file("2024-05.txt")),
+    EXPECT_EQ(TempDir::read(dir / "2024-05.txt"),
               "3:\n"
               "  '2024': null\n"
               "  holiday: null\n"
@@ -110,15 +113,15 @@ TEST(MonthFiles, SavesTheSampleJournal) {
               "  text: 'Kurzer Eintrag\n"
               "\n"
               "    '\n");
-    EXPECT_EQ(read_text(dir.file("2024-04.txt")), april_before) << "unedited months are untouched";
-    EXPECT_EQ(mtime_of(dir.file("2024-04.txt")), 1700000000.0);
+    EXPECT_EQ(TempDir::read(dir / "2024-04.txt"), april_before) << "unedited months are untouched";
+    EXPECT_EQ(mtime_of(dir / "2024-04.txt"), 1700000000.0);
     EXPECT_EQ(list_names(dir.path()),
               (Strings{"2024-04.txt", "2024-05.txt", "2024-5.txt", "notes.txt"}))
         << "no .new.txt, .old.txt or conflict copy is left";
-    EXPECT_EQ(mode_of(dir.file("2024-05.txt")), 0600u);
+    EXPECT_EQ(mode_of(dir / "2024-05.txt"), 0600u);
     EXPECT_FALSE(months.at("2024-05")->edited());
-    EXPECT_EQ(months.at("2024-05")->mtime(), mtime_of(dir.file("2024-05.txt")));
-    EXPECT_TRUE(log.has(log::kInfo, "Wrote file " + dir.file("2024-05.txt")));
+    EXPECT_EQ(months.at("2024-05")->mtime(), mtime_of(dir / "2024-05.txt"));
+    EXPECT_TRUE(log.contains(record(log::kInfo, "Wrote file " + dir / "2024-05.txt")));
 
     EXPECT_FALSE(save_months_to_disk(months, dir.path())) << "nothing is edited any more";
     MonthMap again = load_all_months_from_disk(dir.path());
@@ -350,22 +353,23 @@ TEST(MonthFiles, RejectsBadFiles) {
 TEST(MonthFiles, LoadErrorsAreLogged) {
     TempDir dir;
     LogCapture log;
-    write_text(dir.file("2024-05.txt"), "5: {text: x\n");
+    write_text(dir / "2024-05.txt", "5: {text: x\n");
     EXPECT_THROW(load_all_months_from_disk(dir.path()), MonthFileSyntaxError);
-    EXPECT_TRUE(log.has(log::kError, "Error in file " + dir.file("2024-05.txt") +
-                                         ":\nwhile parsing a flow mapping"));
+    EXPECT_TRUE(log.contains(record(
+        log::kError, "Error in file " + dir / "2024-05.txt" + ":\nwhile parsing a flow mapping")));
 
-    write_text(dir.file("2024-05.txt"), "5: {W: ~}\n");
+    write_text(dir / "2024-05.txt", "5: {W: ~}\n");
     EXPECT_THROW(load_all_months_from_disk(dir.path()), MonthFileContentError);
-    EXPECT_TRUE(log.has(log::kError, "An error occurred while reading " + dir.file("2024-05.txt") +
-                                         ":\nday 5 has no text"));
+    EXPECT_TRUE(
+        log.contains(record(log::kError, "An error occurred while reading " + dir / "2024-05.txt" +
+                                             ":\nday 5 has no text")));
 
-    write_text(dir.file("2024-05.txt"), "5: {text: x}\n");
+    write_text(dir / "2024-05.txt", "5: {text: x}\n");
     FaultDisk disk;
     disk.arm(FaultDisk::Op::kRead, EACCES);
     EXPECT_THROW(load_all_months_from_disk(dir.path(), disk), MonthFileReadError);
-    EXPECT_TRUE(
-        log.has(log::kError, "Error: The file " + dir.file("2024-05.txt") + " could not be read"));
+    EXPECT_TRUE(log.contains(
+        record(log::kError, "Error: The file " + dir / "2024-05.txt" + " could not be read")));
 }
 
 // ------------------------------------------------------------------ the write protocol
@@ -384,42 +388,42 @@ TEST(MonthFiles, EmptyMonths) {
     months["2024-05"]->get_day(3).set_text("");
     months["2024-05"]->set_edited(true);
     EXPECT_TRUE(save_months_to_disk(months, dir.path()));
-    EXPECT_EQ(read_text(dir.file("2024-05.txt")), "{}\n") << "the last day was emptied";
+    EXPECT_EQ(TempDir::read(dir / "2024-05.txt"), "{}\n") << "the last day was emptied";
     EXPECT_TRUE(load_all_months_from_disk(dir.path()).at("2024-05")->days().empty());
 }
 
 TEST(MonthFiles, KeepsAConflictCopy) {
     TempDir dir;
-    write_text(dir.file("2024-05.txt"), "5: {text: mine}\n");
+    write_text(dir / "2024-05.txt", "5: {text: mine}\n");
     MonthMap months = load_all_months_from_disk(dir.path());
     // Another program changes the file after it was loaded.
-    write_text(dir.file("2024-05.txt"), "5: {text: theirs}\n");
-    ::chmod(dir.file("2024-05.txt").c_str(), 0640);
-    set_mtime(dir.file("2024-05.txt"), 1715612345, 250000000);
+    write_text(dir / "2024-05.txt", "5: {text: theirs}\n");
+    ::chmod((dir / "2024-05.txt").c_str(), 0640);
+    set_mtime(dir / "2024-05.txt", 1715612345, 250000000);
     months["2024-05"]->get_day(5).set_text("mine, edited");
     months["2024-05"]->set_edited(true);
     LogCapture log;
 
     EXPECT_TRUE(save_months_to_disk(months, dir.path()));
 
-    std::string conflict = dir.file("2024-05.CONFLICT_BACKUP1715612345.25.txt");
-    EXPECT_EQ(read_text(conflict), "5: {text: theirs}\n");
+    std::string conflict = dir / "2024-05.CONFLICT_BACKUP1715612345.25.txt";
+    EXPECT_EQ(TempDir::read(conflict), "5: {text: theirs}\n");
     EXPECT_EQ(mtime_of(conflict), 1715612345.25) << "the copy keeps the modification time";
     EXPECT_EQ(mode_of(conflict), 0640u) << "and the permissions";
-    EXPECT_EQ(read_text(dir.file("2024-05.txt")), "5:\n  text: mine, edited\n");
-    EXPECT_TRUE(log.has(log::kDebug, "Last edit time of " + dir.file("2024-05.txt") +
-                                         " conflicts with edit time at file load\n"
-                                         "--> Backing up to " +
-                                         conflict));
+    EXPECT_EQ(TempDir::read(dir / "2024-05.txt"), "5:\n  text: mine, edited\n");
+    EXPECT_TRUE(log.contains(record(log::kDebug, "Last edit time of " + dir / "2024-05.txt" +
+                                                     " conflicts with edit time at file load\n"
+                                                     "--> Backing up to " +
+                                                     conflict)));
 
     // A month made in memory (mtime 0) whose file appeared on disk meanwhile.
-    write_text(dir.file("2024-06.txt"), "1: {text: outside}\n");
-    set_mtime(dir.file("2024-06.txt"), 1715612345, 0);
+    write_text(dir / "2024-06.txt", "1: {text: outside}\n");
+    set_mtime(dir / "2024-06.txt", 1715612345, 0);
     months["2024-06"] = std::make_unique<Month>(2024, 6);
     months["2024-06"]->get_day(1).set_text("inside");
     months["2024-06"]->set_edited(true);
     EXPECT_TRUE(save_months_to_disk(months, dir.path()));
-    EXPECT_EQ(read_text(dir.file("2024-06.CONFLICT_BACKUP1715612345.0.txt")),
+    EXPECT_EQ(TempDir::read(dir / "2024-06.CONFLICT_BACKUP1715612345.0.txt"),
               "1: {text: outside}\n");
 }
 
@@ -439,7 +443,7 @@ TEST(MonthFiles, SaveAsWritesEveryNonEmptyMonth) {
     months["2024-06"]->get_day(1);  // visited, empty
     EXPECT_TRUE(save_months_to_disk(months, to.path(), true));
     EXPECT_EQ(list_names(to.path()), (Strings{"2024-04.txt", "2024-05.txt"}));
-    EXPECT_EQ(read_text(to.file("2024-04.txt")), read_text(from.file("2024-04.txt")));
+    EXPECT_EQ(TempDir::read(to / "2024-04.txt"), TempDir::read(from / "2024-04.txt"));
 }
 
 // ------------------------------------------------------------------ failures
@@ -459,7 +463,7 @@ struct Edited {
             months[key]->set_edited(true);
         }
         save_months_to_disk(months, dir.path());
-        before = read_text(dir.file("2024-05.txt"));
+        before = TempDir::read(dir / "2024-05.txt");
         for (auto& [key, month] : months) {
             month->get_day(1).set_text("new " + key);
             month->set_edited(true);
@@ -498,10 +502,10 @@ TEST(MonthFiles, FailedStepsLeaveTheMonthFileWholeAndTheMonthsMarked) {
             EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << c.why << ": " << e.what();
             EXPECT_EQ(e.code(), c.code);
         }
-        EXPECT_EQ(read_text(journal.dir.file("2024-05.txt")), journal.before) << c.why;
+        EXPECT_EQ(TempDir::read(journal.dir / "2024-05.txt"), journal.before) << c.why;
         EXPECT_TRUE(journal.both_edited()) << c.why << ": the loop stops at the first failure";
         if (c.op == Op::kRename) {
-            EXPECT_EQ(read_text(journal.dir.file("2024-05.old.txt")), journal.before)
+            EXPECT_EQ(TempDir::read(journal.dir / "2024-05.old.txt"), journal.before)
                 << "the copy of the previous content is kept";
         }
 
@@ -535,7 +539,7 @@ TEST(MonthFiles, AReadBackThatDiffersFailsTheSave) {
         } catch (const MonthFileWriteError& e) {
             EXPECT_STREQ(e.what(), "writing month file to disk failed");
         }
-        EXPECT_EQ(read_text(journal.dir.file("2024-05.txt")), journal.before);
+        EXPECT_EQ(TempDir::read(journal.dir / "2024-05.txt"), journal.before);
         EXPECT_EQ(list_names(journal.dir.path()), (Strings{"2024-05.txt", "2024-06.txt"}))
             << "the new file is removed";
         EXPECT_TRUE(journal.both_edited());

@@ -9,7 +9,7 @@
 
 #include "journal/disk.h"
 
-namespace dayleaf::test {
+namespace dayleaf::testing {
 
 class FaultDisk : public Disk {
   public:
@@ -117,4 +117,4 @@ class FaultDisk : public Disk {
     int counts_[9] = {};
 };
 
-}  // namespace dayleaf::test
+}  // namespace dayleaf::testing
