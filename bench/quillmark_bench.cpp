@@ -9,10 +9,10 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -196,16 +196,18 @@ void BM_CmarkBaseline(benchmark::State& state) {
     file.push_back('\0');
     char* argv[] = {prog, file.data(), nullptr};
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
         pid_t pid = 0;
         int status = 0;
+        struct rusage usage {};
         if (posix_spawnp(&pid, prog, &actions, nullptr, argv, environ) != 0 ||
-            waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            wait4(pid, &status, 0, &usage) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             state.SkipWithError("cmark could not be run (Debian package cmark)");
             break;
         }
-        state.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        // The child's processor time, comparable with the CPU time of the
+        // converter benchmarks on a machine that is busy with other work.
+        auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+        state.SetIterationTime(seconds(usage.ru_utime) + seconds(usage.ru_stime));
     }
     posix_spawn_file_actions_destroy(&actions);
     std::remove(path.c_str());

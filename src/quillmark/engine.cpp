@@ -33,6 +33,29 @@ std::string valid(std::string_view line) {
     return unicode::is_valid(line) ? std::string(line) : unicode::make_valid(line);
 }
 
+// Cheap tests that tell when a pattern cannot match, so that most lines of
+// plain text never reach the pattern engine. Each follows from its pattern:
+// areas begin with their delimiter, quotes with a TAB, rows and list items
+// after spaces with their mark, blank lines and bars with white space or
+// their own characters.
+struct Shape {
+    explicit Shape(std::string_view line) {
+        c0 = line.empty() ? 0 : static_cast<unsigned char>(line[0]);
+        std::size_t f = line.find_first_not_of(' ');
+        lead = f == std::string_view::npos ? '\0' : line[f];
+    }
+    bool printable() const { return c0 > 0x20 && c0 < 0x7f; }
+    bool may_area() const { return c0 == '`' || c0 == '"' || c0 == '\'' || c0 == '%'; }
+    bool may_blank() const { return !printable(); }
+    bool may_quote() const { return c0 == '\t'; }
+    bool may_table() const { return lead == '|'; }
+    bool may_bar() const { return !printable() || c0 == '_' || c0 == '=' || c0 == '-'; }
+    bool may_list() const { return lead == '-' || lead == '+' || lead == ':'; }
+
+    unsigned char c0;
+    char lead;
+};
+
 class LineLoop {
   public:
     LineLoop(Settings& config, FilterList& preproc)
@@ -103,7 +126,8 @@ void LineLoop::line(std::string_view source) {
     if (areas(line))
         return;
 
-    if (rx.blankline.match(line, 0, Utf::kTrusted)) {
+    Shape shape(line);
+    if (shape.may_blank() && rx.blankline.match(line, 0, Utf::kTrusted)) {
         blank();
         return;
     }
@@ -121,15 +145,19 @@ void LineLoop::line(std::string_view source) {
 
     lastwasblank_ = false;
 
-    std::optional<Match> is_quote = rx.quote.match(line, 0, Utf::kTrusted);
+    std::optional<Match> is_quote =
+        shape.may_quote() ? rx.quote.match(line, 0, Utf::kTrusted) : std::nullopt;
     if (block_.isblock(BlockName::quote) && !is_quote) {
         while (block_.isblock(BlockName::quote))
             emit(block_.blockout());
     }
-    if (block_.isblock(BlockName::table) && !rx.table.match(line, 0, Utf::kTrusted))
+    if (block_.isblock(BlockName::table) &&
+        !(shape.may_table() && rx.table.match(line, 0, Utf::kTrusted)))
         emit(block_.blockout());
 
-    if (std::optional<Match> bar = rx.bar.match(line, 0, Utf::kTrusted)) {
+    std::optional<Match> bar =
+        shape.may_bar() && line.size() >= 20 ? rx.bar.match(line, 0, Utf::kTrusted) : std::nullopt;
+    if (bar) {
         if (!is_quote || (!rules["barinsidequote"] && block_.isblock(BlockName::quote))) {
             emit(block_.blockin(BlockName::bar));
             block_.holdadd(bar->str(2));
@@ -155,17 +183,18 @@ void LineLoop::line(std::string_view source) {
     }
 
     line = mask_.mask(cx_, std::move(line));
+    shape = Shape(line);
 
     if (is_quote) {
         if (std::optional<Match> q = rx.quote.match(line, 0, Utf::kTrusted)) {
-            std::optional<Match> bar = rx.bar.match(line, 0, Utf::kTrusted);
+            std::optional<Match> qbar = rx.bar.match(line, 0, Utf::kTrusted);
             quote(line, q->end());
-            if (bar && rules["barinsidequote"]) {
+            if (qbar && rules["barinsidequote"]) {
                 // A bar inside a quote is rendered on its own, as if nothing
                 // came before it, and held as lines of the quote.
                 BlockMaster alone(cx_, nullptr);
                 alone.blockin(BlockName::bar);
-                alone.holdadd(bar->str(2));
+                alone.holdadd(qbar->str(2));
                 for (std::string& l : alone.blockout())
                     block_.holdadd(std::move(l));
                 return;
@@ -173,7 +202,7 @@ void LineLoop::line(std::string_view source) {
         }
     }
 
-    if (is_list(block_.block())) {
+    if (is_list(block_.block()) && shape.may_list()) {
         if (std::optional<Match> m = rx.listclose.match(line, 0, Utf::kTrusted)) {
             const Block* b = block_.top();
             if (m->group(1) == b->indent && m->group(2) == b->type) {
@@ -183,9 +212,9 @@ void LineLoop::line(std::string_view source) {
         }
     }
 
-    bool newitem = list_item(line);
+    bool newitem = shape.may_list() && list_item(line);
 
-    if (rx.table.match(line, 0, Utf::kTrusted)) {
+    if (shape.may_table() && rx.table.match(line, 0, Utf::kTrusted)) {
         if (!block_.isblock(BlockName::table)) {
             emit(block_.blockin(BlockName::table));
             block_.table().setup(line);
@@ -216,13 +245,17 @@ void LineLoop::line(std::string_view source) {
 bool LineLoop::areas(std::string& line) {
     const RegexBank& rx = cx_.rx;
     BlockName inner = block_.block();
+    const Shape shape(line);
+    if (!shape.may_area() && !exclusive(inner) && !shape.may_table())
+        return false;
 
     if (inner == BlockName::comment) {
-        if (rx.blockCommentClose.match(line, 0, Utf::kTrusted))
+        if (shape.may_area() && rx.blockCommentClose.match(line, 0, Utf::kTrusted))
             emit(block_.blockout());
         return true;
     }
-    if (!exclusive(inner) && rx.blockCommentOpen.match(line, 0, Utf::kTrusted)) {
+    if (!exclusive(inner) && shape.may_area() &&
+        rx.blockCommentOpen.match(line, 0, Utf::kTrusted)) {
         emit(block_.blockin(BlockName::comment));
         return true;
     }
@@ -240,14 +273,14 @@ bool LineLoop::areas(std::string& line) {
     for (const Area& a : kAreas) {
         inner = block_.block();
         if (inner == a.name) {
-            if (a.close.match(line, 0, Utf::kTrusted)) {
+            if (shape.may_area() && a.close.match(line, 0, Utf::kTrusted)) {
                 emit(block_.blockout());
             } else {
                 block_.holdadd(line);
             }
             return true;
         }
-        if (exclusive(inner))
+        if (exclusive(inner) || !shape.may_area())
             continue;
         if (a.open.match(line, 0, Utf::kTrusted)) {
             emit(block_.blockin(a.name));
@@ -262,19 +295,19 @@ bool LineLoop::areas(std::string& line) {
     }
 
     if (block_.isblock(BlockName::verb) && block_.top()->mapped_table &&
-        !rx.table.match(line, 0, Utf::kTrusted)) {
+        !(shape.may_table() && rx.table.match(line, 0, Utf::kTrusted))) {
         emit(block_.blockout());
     }
     inner = block_.block();
     if (inner == BlockName::verb) {
-        if (rx.blockVerbClose.match(line, 0, Utf::kTrusted)) {
+        if (shape.may_area() && rx.blockVerbClose.match(line, 0, Utf::kTrusted)) {
             emit(block_.blockout());
         } else {
             block_.holdadd(line);
         }
         return true;
     }
-    if (!exclusive(inner)) {
+    if (!exclusive(inner) && shape.may_area()) {
         if (rx.blockVerbOpen.match(line, 0, Utf::kTrusted)) {
             emit(block_.blockin(BlockName::verb));
             lastwasblank_ = false;
@@ -289,7 +322,7 @@ bool LineLoop::areas(std::string& line) {
         }
     }
 
-    if (!cx_.rules["tableable"] && rx.table.match(line, 0, Utf::kTrusted)) {
+    if (shape.may_table() && !cx_.rules["tableable"] && rx.table.match(line, 0, Utf::kTrusted)) {
         emit(block_.blockin(BlockName::verb));
         block_.top()->mapped_table = true;
         block_.holdadd(line);

@@ -42,6 +42,25 @@ bool has_pair(std::string_view line, char c) {
     return line.find(std::string_view(pair, 2)) != std::string_view::npos;
 }
 
+// Whether a plain link can start in `text`: an address holds "://" or begins
+// with www or ftp (any case), an e-mail address holds '@'.
+bool may_have_plain_link(std::string_view text) {
+    if (text.find('@') != std::string_view::npos)
+        return true;
+    if (text.find("://") != std::string_view::npos)
+        return true;
+    for (std::size_t i = 0; i + 3 <= text.size(); ++i) {
+        char a = static_cast<char>(text[i] | 0x20);
+        if (a != 'w' && a != 'f')
+            continue;
+        char b = static_cast<char>(text[i + 1] | 0x20);
+        char c = static_cast<char>(text[i + 2] | 0x20);
+        if ((a == 'w' && b == 'w' && c == 'w') || (a == 'f' && b == 't' && c == 'p'))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 Context::Context(const Settings& cfg)
@@ -295,7 +314,7 @@ std::string MaskMaster::mask(const Context& cx, std::string line) {
     std::size_t scanned = 0;
     std::size_t last_s = 0;
     for (std::size_t guard = line.size() + 1; guard > 0; --guard) {
-        bool maybe_plain = line.find_first_of(":.@", plain_from) != std::string::npos;
+        bool maybe_plain = may_have_plain_link(std::string_view(line).substr(plain_from));
         bool maybe_named = line.find('[', named_from) != std::string::npos &&
                            line.find(']', last_s) != std::string::npos;
         std::optional<Match> named =
