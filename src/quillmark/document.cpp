@@ -1,6 +1,8 @@
 // The pieces around the body: header, footer, table of contents, and the final
 // pass over the assembled document.
+#include <algorithm>
 #include <array>
+#include <optional>
 
 #include "quillmark/context.h"
 #include "quillmark/quillmark.h"
@@ -33,36 +35,35 @@ std::string format_template(std::string_view text,
                             const std::vector<std::pair<std::string, std::string>>& values) {
     std::string out;
     out.reserve(text.size() + 64);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c != '%' || i + 1 >= text.size()) {
-            out.push_back(c);
-            continue;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t pct = text.find('%', i);
+        if (pct == std::string_view::npos || pct + 1 >= text.size()) {
+            out.append(text, i, std::string_view::npos);
+            break;
         }
+        out.append(text, i, pct - i);
+        i = pct;
         if (text[i + 1] == '%') {
             out.push_back('%');
-            ++i;
+            i += 2;
             continue;
         }
         if (text[i + 1] == '(') {
             std::size_t close = text.find(")s", i + 2);
             if (close != std::string_view::npos) {
                 std::string_view key = text.substr(i + 2, close - i - 2);
-                bool found = false;
-                for (const auto& [k, v] : values) {
-                    if (k == key) {
-                        out += v;
-                        found = true;
-                        break;
-                    }
-                }
-                if (found) {
-                    i = close + 1;
+                auto found = std::find_if(values.begin(), values.end(),
+                                          [key](const auto& kv) { return kv.first == key; });
+                if (found != values.end()) {
+                    out += found->second;
+                    i = close + 2;
                     continue;
                 }
             }
         }
-        out.push_back(c);
+        out.push_back('%');
+        ++i;
     }
     return out;
 }
@@ -74,16 +75,12 @@ bool has_placeholder(std::string_view line) {
 
 }  // namespace
 
-std::vector<std::string> Converter::doHeader(const std::vector<std::string>& headers,
-                                             const Settings& config) const {
-    if (!config.flag("headers"))
-        return {};
-    const Context cx(config);
-    std::array<std::string, 3> texts;
-    for (std::size_t i = 0; i < texts.size() && i < headers.size(); ++i)
-        texts[i] = headers[i];
+namespace {
 
-    std::vector<std::string> lines = unicode::split(cx.tables->header_template, "\n");
+std::vector<std::string> build_header(std::array<std::string, 3> texts, const Settings& config) {
+    const Context cx(config);
+
+    std::vector<std::string> lines = cx.tables->header_lines;
     std::vector<std::string> styles = config.list("style");
     if (cx.target == Target::tex) {
         for (std::string& s : styles)
@@ -136,6 +133,33 @@ std::vector<std::string> Converter::doHeader(const std::vector<std::string>& hea
                                                      {"HEADER2", texts[1]},
                                                      {"HEADER3", texts[2]}});
     return unicode::split(text, "\n");
+}
+
+}  // namespace
+
+std::vector<std::string> Converter::doHeader(const std::vector<std::string>& headers,
+                                             const Settings& config) const {
+    if (!config.flag("headers"))
+        return {};
+    std::array<std::string, 3> texts;
+    for (std::size_t i = 0; i < texts.size() && i < headers.size(); ++i)
+        texts[i] = headers[i];
+    // A document after a document mostly has the same header (the preview of
+    // one day after another): the last one is kept.
+    struct Memo {
+        std::string target;
+        std::array<std::string, 3> texts;
+        std::vector<std::string> styles;
+        std::vector<std::string> lines;
+    };
+    thread_local std::optional<Memo> memo;
+    std::string target = config.text("target");
+    std::vector<std::string> styles = config.list("style");
+    if (!memo || memo->target != target || memo->texts != texts || memo->styles != styles) {
+        std::vector<std::string> lines = build_header(texts, config);
+        memo = Memo{std::move(target), std::move(texts), std::move(styles), std::move(lines)};
+    }
+    return memo->lines;
 }
 
 std::vector<std::string> Converter::doFooter(const Settings& config) const {
@@ -197,12 +221,13 @@ std::vector<std::string> Converter::finish_him(std::vector<std::string> lines,
                                                Settings& config) const {
     std::vector<std::string> out;
     out.reserve(lines.size());
-    for (const std::string& line : lines) {
-        std::string l = unmaskEscapeChar(line);
-        if (l.find('\n') == std::string::npos) {
-            out.push_back(std::move(l));
+    for (std::string& line : lines) {
+        if (line.find(ESCCHAR) != std::string::npos)
+            line = unmaskEscapeChar(line);
+        if (line.find('\n') == std::string::npos) {
+            out.push_back(std::move(line));
         } else {
-            for (std::string& piece : unicode::split(l, "\n"))
+            for (std::string& piece : unicode::split(line, "\n"))
                 out.push_back(std::move(piece));
         }
     }

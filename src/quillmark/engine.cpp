@@ -30,7 +30,12 @@ BlockName list_name(char mark) {
 // A line of text that reached the converter with broken UTF-8 is read with
 // the broken bytes replaced, so that no pattern refuses it.
 std::string valid(std::string_view line) {
-    return unicode::is_valid(line) ? std::string(line) : unicode::make_valid(line);
+    bool ascii = true;
+    for (char c : line)
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii || unicode::is_valid(line))
+        return std::string(line);
+    return unicode::make_valid(line);
 }
 
 // Cheap tests that tell when a pattern cannot match, so that most lines of

@@ -159,24 +159,19 @@ std::string doEscape(Target target, std::string_view text) {
     switch (target) {
         case Target::txt:
             return std::string(text);
-        case Target::html:
-            out.reserve(text.size() + 8);
-            for (char c : text) {
-                switch (c) {
-                    case '&':
-                        out += "&amp;";
-                        break;
-                    case '<':
-                        out += "&lt;";
-                        break;
-                    case '>':
-                        out += "&gt;";
-                        break;
-                    default:
-                        out.push_back(c);
-                }
+        case Target::html: {
+            std::size_t pos = 0;
+            for (std::size_t at = text.find_first_of("&<>"); at != std::string_view::npos;
+                 at = text.find_first_of("&<>", pos)) {
+                out.append(text, pos, at - pos);
+                out += text[at] == '&' ? "&amp;" : text[at] == '<' ? "&lt;" : "&gt;";
+                pos = at + 1;
             }
+            if (pos == 0)
+                return std::string(text);
+            out.append(text, pos, std::string_view::npos);
             return out;
+        }
         case Target::tex:
             out.reserve(text.size() + 8);
             for (char c : text) {

@@ -103,20 +103,25 @@ FilterList& Settings::filters(std::string_view key) {
 }
 
 Settings ConfigMaster::_get_defaults() const {
-    Settings s;
-    for (const char* key : {"target", "style", "options", "preproc", "postproc", "infile",
-                            "outfile", "config-file", "lang"}) {
-        s.set(key, std::string());
-    }
-    s.set("headers", 1L);
-    s.set("enum-title", 0L);
-    s.set("toc", 0L);
-    s.set("rc", 1L);
-    for (const char* key : {"quiet", "slides", "help", "version", "verbose", "debug", "targets"}) {
-        s.set(key, 0L);
-    }
-    s.set("sourcefile", std::string());
-    return s;
+    // Made once; every call hands out a copy that shares nothing.
+    static const Settings defaults = [] {
+        Settings s;
+        for (const char* key : {"target", "style", "options", "preproc", "postproc", "infile",
+                                "outfile", "config-file", "lang"}) {
+            s.set(key, std::string());
+        }
+        s.set("headers", 1L);
+        s.set("enum-title", 0L);
+        s.set("toc", 0L);
+        s.set("rc", 1L);
+        for (const char* key :
+             {"quiet", "slides", "help", "version", "verbose", "debug", "targets"}) {
+            s.set(key, 0L);
+        }
+        s.set("sourcefile", std::string());
+        return s;
+    }();
+    return defaults;
 }
 
 error::error(const std::string& reason) : std::runtime_error("Error: " + reason), reason_(reason) {}

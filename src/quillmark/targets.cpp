@@ -282,6 +282,7 @@ TargetTables build(std::string_view name, int column) {
     if (t.tags["bar2"].empty() && !t.tags["bar1"].empty())
         t.tags.map["bar2"] = t.tags["bar1"];
     t.header_template = pick(std::string_view(html_header()), kHeaderTex, kHeaderTxt);
+    t.header_lines = unicode::split(t.header_template, "\n");
     t.encoding = column == 1 ? "utf8" : "utf-8";
     return t;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "quillmark/quillmark.h"
 
@@ -45,6 +46,7 @@ struct TargetTables {
     Tags tags;  // backslashes already replaced by ESCCHAR, derived bar tags set
     Rules rules;
     std::string_view header_template;
+    std::vector<std::string> header_lines;  // the template cut at line feeds
     std::string_view encoding;
 };
 

@@ -6,6 +6,51 @@
 
 namespace dayleaf::unicode {
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at p[i], or 0 when the bytes
+// there are no well-formed sequence; `end` is where a broken sequence stops.
+std::size_t sequence_length(const unsigned char* p, std::size_t n, std::size_t i,
+                            std::size_t& end) {
+    unsigned char c = p[i];
+    end = i + 1;
+    if (c < 0x80)
+        return 1;
+    int len = 0;
+    unsigned char lo = 0x80;
+    unsigned char hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        if (c == 0xE0)
+            lo = 0xA0;
+        if (c == 0xED)
+            hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        if (c == 0xF0)
+            lo = 0x90;
+        if (c == 0xF4)
+            hi = 0x8F;
+    }
+    if (len == 0)
+        return 0;
+    std::size_t j = i + 1;
+    for (int k = 1; k < len; ++k, ++j) {
+        unsigned char lower_bound = k == 1 ? lo : 0x80;
+        unsigned char upper_bound = k == 1 ? hi : 0xBF;
+        if (j >= n || p[j] < lower_bound || p[j] > upper_bound) {
+            end = j;
+            return 0;
+        }
+    }
+    end = j;
+    return static_cast<std::size_t>(len);
+}
+
+}  // namespace
+
 std::string make_valid(std::string_view bytes) {
     // Each maximal invalid subpart becomes one U+FFFD, the substitution that
     // Unicode recommends (and that Python's "replace" error handler does).
@@ -15,57 +60,34 @@ std::string make_valid(std::string_view bytes) {
     std::size_t n = bytes.size();
     std::size_t i = 0;
     while (i < n) {
-        unsigned char c = p[i];
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-            ++i;
-            continue;
-        }
-        int len = 0;
-        unsigned char lo = 0x80;
-        unsigned char hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            if (c == 0xE0)
-                lo = 0xA0;
-            if (c == 0xED)
-                hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            if (c == 0xF0)
-                lo = 0x90;
-            if (c == 0xF4)
-                hi = 0x8F;
-        }
-        if (len == 0) {
-            out += "\xEF\xBF\xBD";
-            ++i;
-            continue;
-        }
-        std::size_t j = i + 1;
-        bool ok = true;
-        for (int k = 1; k < len; ++k, ++j) {
-            unsigned char lower_bound = k == 1 ? lo : 0x80;
-            unsigned char upper_bound = k == 1 ? hi : 0xBF;
-            if (j >= n || p[j] < lower_bound || p[j] > upper_bound) {
-                ok = false;
-                break;
-            }
-        }
-        if (ok) {
+        std::size_t end = 0;
+        std::size_t len = sequence_length(p, n, i, end);
+        if (len) {
             out.append(bytes.substr(i, len));
         } else {
             out += "\xEF\xBF\xBD";
         }
-        i = j;
+        i = end;
     }
     return out;
 }
 
 bool is_valid(std::string_view bytes) {
-    return make_valid(bytes) == bytes;
+    // Without building a copy: this runs on every line the converter reads.
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t n = bytes.size();
+    std::size_t i = 0;
+    while (i < n) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t end = 0;
+        if (!sequence_length(p, n, i, end))
+            return false;
+        i = end;
+    }
+    return true;
 }
 
 char32_t next(std::string_view s, std::size_t& pos) {

@@ -14,14 +14,25 @@ TEST(Unicode, MakeValidReplacesEachMaximalInvalidSubpart) {
     const Case cases[] = {
         {"plain", "plain", "ASCII unchanged"},
         {"\xC3\xA4", "\xC3\xA4", "valid two-byte sequence kept"},
-        {"a\xFF" "b", "a\xEF\xBF\xBD" "b", "invalid lead byte"},
+        {"a\xFF"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b",
+         "invalid lead byte"},
         {"\xE2\x82", "\xEF\xBF\xBD", "truncated three-byte sequence is one replacement"},
-        {"\xE2\x82" "x", "\xEF\xBF\xBD" "x", "truncated sequence followed by ASCII"},
+        {"\xE2\x82"
+         "x",
+         "\xEF\xBF\xBD"
+         "x",
+         "truncated sequence followed by ASCII"},
         {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD", "overlong encoding: two replacements"},
         {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", "surrogates are invalid"},
         {std::string("a\0b", 3), std::string("a\0b", 3), "NUL bytes are kept"},
     };
-    for (const auto& c : cases) EXPECT_EQ(make_valid(c.in), c.out) << c.why;
+    for (const auto& c : cases) {
+        EXPECT_EQ(make_valid(c.in), c.out) << c.why;
+        EXPECT_EQ(is_valid(c.in), std::string(c.in) == std::string(c.out)) << c.why;
+    }
 }
 
 TEST(Unicode, LengthsAndSlicesAreInCodePoints) {
@@ -36,7 +47,10 @@ TEST(Unicode, LengthsAndSlicesAreInCodePoints) {
 
 TEST(Unicode, WhiteSpaceFollowsUnicode) {
     EXPECT_EQ(strip("\u3000\t x y \u00A0\n"), "x y");
-    EXPECT_EQ(strip("\x1c" "a" "\x1f"), "a");
+    EXPECT_EQ(strip("\x1c"
+                    "a"
+                    "\x1f"),
+              "a");
     EXPECT_EQ(lstrip("  a "), "a ");
     EXPECT_EQ(rstrip("  a \u2029"), "  a");
     EXPECT_EQ(strip_chars("..#tag!_", U".#!_"), "tag");
