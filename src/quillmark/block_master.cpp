@@ -93,7 +93,11 @@ bool is_list(BlockName b) {
 }
 
 BlockMaster::BlockMaster(const Context& cx, TitleMaster* title)
-    : cx_(cx), title_(title), table_(cx) {}
+    : cx_(cx), title_(title), table_(cx) {
+    for (std::size_t i = 0; i < blanks_.size(); ++i) {
+        blanks_[i] = cx.rules["blanksaround" + std::string(block_name(BlockName(i)))] != 0;
+    }
+}
 
 std::vector<std::string> BlockMaster::blockin(BlockName name) {
     if (name == BlockName::none)
@@ -129,8 +133,10 @@ std::vector<std::string> BlockMaster::blockout() {
         }
         return {};
     }
-    if (!out.empty())
+    if (!out.empty()) {
+        last_name_ = closing.name;
         last_ = std::string(block_name(closing.name));
+    }
     return out;
 }
 
@@ -173,14 +179,13 @@ void BlockMaster::holdextend(const std::vector<std::string>& lines) {
 bool BlockMaster::should_add_blank_line(bool before, BlockName name) const {
     if (is_list(name) && render_depth_ > 1)
         return false;
-    const Rules& rules = cx_.rules;
-    bool own = rules["blanksaround" + std::string(block_name(name))] != 0;
+    bool own = blanks_[static_cast<std::size_t>(name)];
     if (!before)
         return own;
-    if (own && !rules["blanksaround" + last_])
+    if (own && !blanks_[static_cast<std::size_t>(last_name_)])
         return true;
     if (name == BlockName::quote && render_depth_ > 1)
-        return rules["blanksaroundquote"] != 0;
+        return blanks_[static_cast<std::size_t>(BlockName::quote)];
     return false;
 }
 

@@ -3,6 +3,7 @@
 // enclosing block's hold (a nested output) or, at top level, to the caller.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -90,6 +91,10 @@ class BlockMaster {
     int count_ = 0;
     int render_depth_ = 0;  // depth seen by the renderer of the closing block
     std::string last_;
+    BlockName last_name_ = BlockName::none;
+    // The rule blanksaround + name of each block name ("blanksaround" alone,
+    // for none, is never set).
+    std::array<bool, 14> blanks_{};
     TableMaster table_;
 };
 

@@ -372,15 +372,25 @@ std::string put_back(const std::string& line, std::string_view word, std::size_t
 }  // namespace
 
 std::string MaskMaster::undo(const Context& cx, std::string line) const {
-    line = put_back(line, MASK_LINK, links_.size(), [&](std::size_t i) {
-        return get_tagged_link(cx, links_[i].first, links_[i].second);
-    });
-    const std::string& open = cx.tags["fontMonoOpen"];
-    const std::string& close = cx.tags["fontMonoClose"];
-    line = put_back(line, MASK_MONO, mono_.size(),
-                    [&](std::size_t i) { return open + mono_[i] + close; });
-    line = put_back(line, MASK_RAW, raw_.size(), [&](std::size_t i) { return raw_[i]; });
-    return put_back(line, MASK_TAGGED, tagged_.size(), [&](std::size_t i) { return tagged_[i]; });
+    if (!links_.empty()) {
+        line = put_back(line, MASK_LINK, links_.size(), [&](std::size_t i) {
+            return get_tagged_link(cx, links_[i].first, links_[i].second);
+        });
+    }
+    if (!mono_.empty()) {
+        const std::string& open = cx.tags["fontMonoOpen"];
+        const std::string& close = cx.tags["fontMonoClose"];
+        line = put_back(line, MASK_MONO, mono_.size(),
+                        [&](std::size_t i) { return open + mono_[i] + close; });
+    }
+    if (!raw_.empty()) {
+        line = put_back(line, MASK_RAW, raw_.size(), [&](std::size_t i) { return raw_[i]; });
+    }
+    if (!tagged_.empty()) {
+        line =
+            put_back(line, MASK_TAGGED, tagged_.size(), [&](std::size_t i) { return tagged_[i]; });
+    }
+    return line;
 }
 
 std::string add_inline_tags(const Context& cx, std::string line) {

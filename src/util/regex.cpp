@@ -58,13 +58,39 @@ std::string pcre2_message(int code) {
     return reinterpret_cast<const char*>(buf);
 }
 
+// Match data of this thread, big enough for most patterns. run() copies the
+// positions out before it returns, so nested use (a callback of for_each that
+// searches again) is safe. Saves an allocation per call.
+constexpr uint32_t kSharedPairs = 64;
+
+pcre2_match_data* shared_match_data() {
+    struct Holder {
+        pcre2_match_data* md = pcre2_match_data_create(kSharedPairs, nullptr);
+        ~Holder() { pcre2_match_data_free(md); }
+    };
+    thread_local Holder holder;
+    return holder.md;
+}
+
 struct MatchData {
-    explicit MatchData(pcre2_code* code)
-        : md(pcre2_match_data_create_from_pattern(code, nullptr)) {}
-    ~MatchData() { pcre2_match_data_free(md); }
+    explicit MatchData(pcre2_code* code) {
+        uint32_t groups = 0;
+        pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &groups);
+        if (groups + 1 <= kSharedPairs) {
+            md = shared_match_data();
+        } else {
+            md = pcre2_match_data_create_from_pattern(code, nullptr);
+            owned = true;
+        }
+    }
+    ~MatchData() {
+        if (owned)
+            pcre2_match_data_free(md);
+    }
     MatchData(const MatchData&) = delete;
     MatchData& operator=(const MatchData&) = delete;
-    pcre2_match_data* md;
+    pcre2_match_data* md = nullptr;
+    bool owned = false;
 };
 
 }  // namespace
