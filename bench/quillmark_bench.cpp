@@ -4,8 +4,9 @@
 //
 //   build/bench/quillmark_bench [--benchmark_filter=...]
 //
-// The journal comes from a small deterministic generator of our own: days with
-// titles, paragraphs with marks, hashtags and links, lists, tables and quotes.
+// The journal is the shared synthetic journal (bench/support); the Markdown
+// for cmark comes from a small generator of our own with the same kinds of
+// content (titles, marks, hashtags, links, lists, tables, quotes).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -19,7 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "journal/day.h"
 #include "quillmark/quillmark.h"
+#include "support/journal_generator.h"
 #include "util/unicode.h"
 
 extern char** environ;
@@ -146,9 +149,14 @@ struct Corpus {
 const Corpus& corpus() {
     static const Corpus c = [] {
         Corpus out;
-        for (const std::string& text : journal(Dialect::quillmark)) {
-            out.bytes += text.size();
-            out.days.push_back(dayleaf::unicode::split(text, "\n"));
+        dayleaf::MonthMap months = dayleaf::bench::generate_journal();
+        for (const auto& [key, month] : months) {
+            for (const auto& [number, d] : month->days()) {
+                if (d->empty())
+                    continue;
+                out.bytes += d->text().size();
+                out.days.push_back(dayleaf::unicode::split(d->text(), "\n"));
+            }
         }
         return out;
     }();
