@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "app/program.h"
-#include "gui/stand_in_window.h"
+#include "gui/main_window.h"
 
 int main(int argc, char** argv) {
     return dayleaf::run_program(argc, argv, [](dayleaf::Journal& journal) {
-        return std::make_unique<dayleaf::StandInWindow>(journal);
+        return std::make_unique<dayleaf::MainWindow>(journal);
     });
 }

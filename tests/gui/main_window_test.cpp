@@ -1,0 +1,572 @@
+#include "gui/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/application.h"
+#include "app/journal.h"
+#include "gui/info.h"
+#include "gui/main_calendar.h"
+#include "gui/new_entry_dialog.h"
+#include "gui/statusbar.h"
+#include "gui/tray_icon.h"
+#include "gui_test_util.h"
+#include "journal/day.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+#include "util/config.h"
+#include "util/dates.h"
+#include "util/filesystem.h"
+
+namespace dayleaf {
+namespace {
+
+// A month file with one text per given day.
+std::string month_file(const std::vector<std::pair<int, std::string>>& days) {
+    std::string yaml;
+    for (const auto& [number, text] : days) {
+        yaml += std::to_string(number) + ":\n  text: '" + text + "'\n";
+    }
+    return yaml;
+}
+
+// Answers the next showing of a modal dialog with `response`, within five
+// seconds; gives up with the test.
+class DialogAnswer {
+  public:
+    DialogAnswer(GtkDialog* dialog, int response) : dialog_(dialog), response_(response) {
+        source_ = g_timeout_add(20, &DialogAnswer::poll, this);
+    }
+    ~DialogAnswer() {
+        if (source_) {
+            g_source_remove(source_);
+        }
+    }
+    DialogAnswer(const DialogAnswer&) = delete;
+    DialogAnswer& operator=(const DialogAnswer&) = delete;
+    bool answered() const { return source_ == 0 && tries_ < kMaxTries; }
+
+  private:
+    static constexpr int kMaxTries = 250;
+    static gboolean poll(gpointer data) {
+        auto* self = static_cast<DialogAnswer*>(data);
+        if (gtk_widget_get_visible(GTK_WIDGET(self->dialog_))) {
+            gtk_dialog_response(self->dialog_, self->response_);
+        } else if (++self->tries_ < kMaxTries) {
+            return G_SOURCE_CONTINUE;
+        }
+        self->source_ = 0;
+        return G_SOURCE_REMOVE;
+    }
+
+    GtkDialog* dialog_;
+    int response_;
+    int tries_ = 0;
+    guint source_ = 0;
+};
+
+class MainWindowTest : public ::testing::Test {
+  protected:
+    // Starts the program's journal and window on `journal_dir` at `date`,
+    // with `config` written into the user's configuration first.
+    void start(const std::string& journal_dir, const std::string& date = "2024-05-01",
+               const std::string& config = "") {
+        default_config_ = std::make_unique<Config>();
+        dirs_ = std::make_unique<Filenames>(
+            *default_config_,
+            FixedDirs::with(DAYLEAF_SOURCE_DATA_DIR, tmp_ / "locale", tmp_ / "home"));
+        if (!config.empty()) {
+            tmp_.write("home/.dayleaf/configuration.cfg", config);
+        }
+        CommandLine args;
+        args.journal = journal_dir;
+        args.start_date = date;
+        journal_ = std::make_unique<Journal>(*default_config_, *dirs_, args,
+                                             [](Journal& j) -> std::unique_ptr<JournalWindow> {
+                                                 return std::make_unique<MainWindow>(j);
+                                             });
+        // Registering runs the start-up. Several tests share this process,
+        // and a Dayleaf may run on the session bus: no handing over.
+        GApplication* app = G_APPLICATION(journal_->application().gtk());
+        g_application_set_flags(
+            app, GApplicationFlags(G_APPLICATION_HANDLES_COMMAND_LINE | G_APPLICATION_NON_UNIQUE));
+        ASSERT_TRUE(g_application_register(app, nullptr, nullptr));
+        ASSERT_NE(journal_->frame(), nullptr);
+        test::wait_until_drawn(GTK_WIDGET(window().main_frame));
+    }
+    void TearDown() override {
+        journal_.reset();
+        test::pump_events();
+    }
+
+    MainWindow& window() { return *static_cast<MainWindow*>(journal_->frame()); }
+    std::string title() { return gtk_window_get_title(window().main_frame); }
+    Date shown_date() { return *journal_->date(); }
+    void press(const char* accelerator) {
+        guint key = 0;
+        GdkModifierType mods = GdkModifierType(0);
+        gtk_accelerator_parse(accelerator, &key, &mods);
+        gtk_accel_groups_activate(G_OBJECT(window().main_frame), key, mods);
+        test::pump_events();
+    }
+    std::string journal_with_days() {
+        tmp_.write("Travels/2024-04.txt", month_file({{20, "Spring walk"}}));
+        tmp_.write("Travels/2024-05.txt", month_file({{1, "May day"}, {10, "Lake"}, {31, "End"}}));
+        tmp_.write("Travels/2024-06.txt", month_file({{2, "June"}}));
+        return tmp_ / "Travels";
+    }
+
+    dayleaf::testing::TempDir tmp_;
+    std::unique_ptr<Config> default_config_;
+    std::unique_ptr<Filenames> dirs_;
+    std::unique_ptr<Journal> journal_;
+};
+
+TEST_F(MainWindowTest, TitleNamesJournalAndDate) {
+    tmp_.write("Travels/2024-05.txt",
+               "1:\n  text: |-\n    === A day at the lake ===\n\n    We walked around the lake"
+               " this **morning**.\n\n    - swim\n    - picnic\n    #holiday\n"
+               "  Work:\n    Meeting: null\n    Report: null\n  Weather:\n    sunny: null\n"
+               "10:\n  text: Lake\n");
+    start(tmp_ / "Travels", "2024-05-01", "showTagsPane=1\nrightDividerPosition=560\n");
+    std::string date =
+        format_date(journal_->config().read("exportDateFormat").as_string(), Date{2024, 5, 1});
+    EXPECT_EQ(title(), "Dayleaf - Travels - " + date);
+    test::save_screenshot(GTK_WIDGET(window().main_frame), "main_window_1024x700");
+}
+
+TEST_F(MainWindowTest, DefaultJournalDataIsLeftOutOfTheTitle) {
+    std::string data = tmp_ / "home/.dayleaf/data";
+    start(data, "2024-05-01", "firstStart=0\n");
+    std::string date =
+        format_date(journal_->config().read("exportDateFormat").as_string(), Date{2024, 5, 1});
+    EXPECT_EQ(title(), "Dayleaf - " + date);
+}
+
+TEST_F(MainWindowTest, NavigationButtonsAndAcceleratorsMoveBetweenNonEmptyDays) {
+    start(journal_with_days());
+    press("<Ctrl>Page_Down");
+    EXPECT_EQ(shown_date(), (Date{2024, 5, 10}));
+    press("<Ctrl>Page_Down");
+    EXPECT_EQ(shown_date(), (Date{2024, 5, 31}));
+    gtk_button_clicked(window().forward_one_day_button);
+    EXPECT_EQ(shown_date(), (Date{2024, 6, 2}));
+    gtk_button_clicked(window().back_one_day_button);
+    EXPECT_EQ(shown_date(), (Date{2024, 5, 31}));
+    press("<Ctrl>Page_Up");
+    press("<Ctrl>Page_Up");
+    press("<Ctrl>Page_Up");
+    EXPECT_EQ(shown_date(), (Date{2024, 4, 20}));
+    // No day before: one day back.
+    press("<Ctrl>Page_Up");
+    EXPECT_EQ(shown_date(), (Date{2024, 4, 19}));
+    press("<Alt>Home");
+    EXPECT_EQ(shown_date(), Date::today());
+    // The window shows what the journal shows.
+    EXPECT_EQ(window().calendar->get_date(), Date::today());
+}
+
+TEST_F(MainWindowTest, TextTypedIntoTheViewReachesTheJournal) {
+    start(journal_with_days());
+    GtkTextBuffer* buffer =
+        gtk_text_view_get_buffer(GTK_TEXT_VIEW(window().day_text_field->day_text_view()));
+    gtk_text_buffer_insert_at_cursor(buffer, "Typed. ", -1);
+    press("<Ctrl>Page_Down");
+    Day& may_first = journal_->get_day(Date{2024, 5, 1});
+    EXPECT_EQ(may_first.text(), "Typed. May day");
+    EXPECT_TRUE(may_first.month().edited());
+    press("<Ctrl>Page_Up");
+    EXPECT_EQ(window().get_day_text(), "Typed. May day");
+}
+
+TEST_F(MainWindowTest, CalendarMarksTheMonthsNonEmptyDays) {
+    start(journal_with_days());
+    GtkCalendar* cal = window().calendar->widget();
+    for (int d = 1; d <= 31; ++d) {
+        bool marked = gtk_calendar_get_day_is_marked(cal, guint(d));
+        EXPECT_EQ(marked, d == 1 || d == 10 || d == 31) << "day " << d;
+    }
+    // Emptying the shown day unmarks it when the journal stores it.
+    window().set_day_text("  \n");
+    journal_->save_old_day();
+    EXPECT_FALSE(gtk_calendar_get_day_is_marked(cal, 1));
+}
+
+TEST_F(MainWindowTest, MovingFrom31JanuaryToFebruary) {
+    tmp_.write("J/2024-01.txt", month_file({{31, "Last of January"}}));
+    tmp_.write("J/2024-02.txt", month_file({{29, "Leap day"}}));
+    start(tmp_ / "J", "2024-01-31");
+    int reported = 0;
+    g_signal_connect(window().calendar->widget(), "day-selected",
+                     G_CALLBACK(+[](GtkCalendar*, gpointer n) { ++*static_cast<int*>(n); }),
+                     &reported);
+    journal_->go_to_next_day();
+    EXPECT_EQ(shown_date(), (Date{2024, 2, 29}));
+    EXPECT_EQ(window().calendar->get_date(), (Date{2024, 2, 29}));
+    EXPECT_TRUE(gtk_calendar_get_day_is_marked(window().calendar->widget(), 29));
+    // The calendar changed its selection while the journal heard nothing.
+    EXPECT_GT(reported, 0);
+    EXPECT_EQ(journal_->month()->key(), "2024-02");
+    // The journal marks the old day number 31 after the calendar shows
+    // February: ignored.
+    window().calendar->set_day_edited(31, true);
+    EXPECT_FALSE(gtk_calendar_get_day_is_marked(window().calendar->widget(), 31));
+}
+
+TEST_F(MainWindowTest, CalendarSelectionMovesTheJournal) {
+    start(journal_with_days());
+    gtk_calendar_select_day(window().calendar->widget(), 10);
+    EXPECT_EQ(shown_date(), (Date{2024, 5, 10}));
+    EXPECT_EQ(window().get_day_text(), "Lake");
+}
+
+TEST_F(MainWindowTest, ErrorsGoToTheMessageBarAndTheRestToTheStatusBar) {
+    start(journal_with_days());
+    journal_->show_message("Saved it", "", false);
+    EXPECT_EQ(window().statusbar->text(), "Saved it");
+    EXPECT_FALSE(gtk_widget_get_visible(window().infobar->widget()));
+
+    journal_->change_date(Date{1899, 12, 31});
+    EXPECT_TRUE(gtk_widget_get_visible(window().infobar->widget()));
+    EXPECT_EQ(window().infobar->title_text(), "Too Early");
+    EXPECT_EQ(window().infobar->message_text(), "Only dates after 1900 are supported.");
+    EXPECT_EQ(shown_date(), (Date{2024, 5, 1}));
+    test::save_screenshot(GTK_WIDGET(window().main_frame), "main_window_error");
+}
+
+TEST_F(MainWindowTest, GeometryRoundTripsThroughTheConfigurationClampedToTheScreen) {
+    start(journal_with_days(), "2024-05-01",
+          "mainFrameWidth=5000\nmainFrameHeight=600\nmainFrameX=40\nmainFrameY=30\n"
+          "leftDividerPosition=300\nrightDividerPosition=650\nshowTagsPane=1\n");
+    GdkRectangle screen;
+    gdk_monitor_get_geometry(gdk_display_get_primary_monitor(gdk_display_get_default()), &screen);
+    int width = 0, height = 0;
+    test::run_until([&] {
+        gtk_window_get_size(window().main_frame, &width, &height);
+        return width == screen.width;
+    });
+    EXPECT_EQ(width, screen.width);
+    EXPECT_EQ(height, 600);
+
+    // The window moves its dividers; exit stores them with the position.
+    gtk_paned_set_position(window().edit_pane, 700);
+    journal_->exit();
+    Config& config = journal_->config();
+    EXPECT_EQ(config.get("leftDividerPosition").as_int(), 300);
+    EXPECT_EQ(config.get("rightDividerPosition").as_int(), 700);
+    EXPECT_EQ(config.get("mainFrameWidth").as_int(), screen.width);
+    EXPECT_TRUE(config.get("mainFrameX").is_int());
+    EXPECT_TRUE(std::filesystem::exists(tmp_ / "home/.dayleaf/configuration.cfg"));
+    std::string saved = dayleaf::testing::TempDir::read(tmp_ / "home/.dayleaf/configuration.cfg");
+    EXPECT_NE(saved.find("rightDividerPosition=700"), std::string::npos);
+
+    // A new start restores them.
+    journal_.reset();
+    start(tmp_ / "Travels");
+    EXPECT_EQ(gtk_paned_get_position(window().edit_pane), 700);
+}
+
+TEST_F(MainWindowTest, WithoutRightDividerTheTagPaneStartsCollapsed) {
+    start(journal_with_days(), "2024-05-01", "mainFrameWidth=900\nmainFrameHeight=600\n");
+    EXPECT_EQ(journal_->config().get("rightDividerPosition").as_int(), 900);
+}
+
+TEST_F(MainWindowTest, OffScreenPositionCentresTheWindow) {
+    start(journal_with_days(), "2024-05-01",
+          "mainFrameWidth=800\nmainFrameHeight=600\nmainFrameX=99999\nmainFrameY=10\n");
+    GdkRectangle screen;
+    gdk_monitor_get_geometry(gdk_display_get_primary_monitor(gdk_display_get_default()), &screen);
+    int x = -1, y = -1;
+    test::run_until([&] {
+        gtk_window_get_position(window().main_frame, &x, &y);
+        return x == (screen.width - 800) / 2;
+    });
+    EXPECT_EQ(x, (screen.width - 800) / 2);
+    EXPECT_EQ(y, (screen.height - 600) / 2);
+}
+
+TEST_F(MainWindowTest, SaveErrorCancelAtExitKeepsTheProgramRunning) {
+    start(journal_with_days());
+    window().set_day_text("Changed");
+    // The journal directory turns into a file: nothing can be written.
+    std::filesystem::remove_all(tmp_ / "Travels");
+    tmp_.write("Travels", "not a directory");
+
+    auto* dialog = window().get_object<GtkDialog>("save_error_dialog");
+    auto exit_save = [&] { journal_->exit(); };
+    {
+        DialogAnswer cancel(dialog, GTK_RESPONSE_CANCEL);
+        exit_save();
+        EXPECT_TRUE(cancel.answered());
+    }
+    EXPECT_FALSE(journal_->is_allowed_to_exit());
+    EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(window().main_frame)));
+    EXPECT_EQ(window().get_day_text(), "Changed");
+
+    // Closing the dialog is no answer to throw the entries away either.
+    {
+        DialogAnswer close(dialog, GTK_RESPONSE_DELETE_EVENT);
+        exit_save();
+        EXPECT_TRUE(close.answered());
+    }
+    EXPECT_FALSE(journal_->is_allowed_to_exit());
+
+    // Only the explicit button lets the exit go ahead.
+    {
+        DialogAnswer exit_anyway(dialog, 1);
+        exit_save();
+        EXPECT_TRUE(exit_anyway.answered());
+    }
+    EXPECT_TRUE(journal_->is_allowed_to_exit());
+}
+
+TEST_F(MainWindowTest, SaveErrorButtonsFollowTheExit) {
+    start(journal_with_days());
+    auto* button = window().get_object<GtkWidget>("exit_without_save_button");
+    auto* dialog = window().get_object<GtkDialog>("save_error_dialog");
+    bool button_shown = true;
+    Connection on_show(dialog, connect<void(GtkWidget*)>(dialog, "show", [&](GtkWidget*) {
+                           button_shown = gtk_widget_get_visible(button);
+                       }));
+    {
+        DialogAnswer cancel(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+        window().show_save_error_dialog(false);
+    }
+    EXPECT_FALSE(button_shown);
+    // Cancel without an exit to veto changes nothing.
+    EXPECT_TRUE(journal_->is_allowed_to_exit());
+    {
+        DialogAnswer cancel(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+        window().show_save_error_dialog(true);
+    }
+    EXPECT_TRUE(button_shown);
+}
+
+TEST_F(MainWindowTest, FullScreenAndEscape) {
+    start(journal_with_days());
+    GtkWindow* frame = window().main_frame;
+    window().toggle_fullscreen();
+    EXPECT_TRUE(window().is_fullscreen);
+    // Without a window manager nobody grants full screen; give the window the
+    // whole screen to see the layout there.
+    GdkRectangle screen;
+    gdk_monitor_get_geometry(gdk_display_get_primary_monitor(gdk_display_get_default()), &screen);
+    gtk_window_move(frame, 0, 0);
+    gtk_window_resize(frame, screen.width, screen.height);
+    test::run_until([&] {
+        int w = 0, h = 0;
+        gtk_window_get_size(frame, &w, &h);
+        return w == screen.width;
+    });
+    test::save_screenshot(GTK_WIDGET(frame), "main_window_fullscreen");
+
+    // Other keys pass on; Escape leaves full screen.
+    auto key = [&](guint keyval) {
+        GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+        event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(frame))));
+        event->key.keyval = keyval;
+        gdk_event_set_device(
+            event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+    };
+    key(GDK_KEY_F5);
+    EXPECT_TRUE(window().is_fullscreen);
+    key(GDK_KEY_Escape);
+    EXPECT_FALSE(window().is_fullscreen);
+    key(GDK_KEY_Escape);
+    EXPECT_FALSE(window().is_fullscreen);
+}
+
+TEST_F(MainWindowTest, EditAndPreviewModes) {
+    start(journal_with_days());
+    GtkWidget* edit = window().get_object<GtkWidget>("edit_button");
+    GtkWidget* preview = window().get_object<GtkWidget>("preview_button");
+    GtkWidget* text = window().get_object<GtkWidget>("text_scrolledwindow");
+    EXPECT_FALSE(window().preview_mode());
+    EXPECT_TRUE(gtk_widget_get_visible(preview));
+    EXPECT_FALSE(gtk_widget_get_visible(edit));
+
+    window().change_mode(true);
+    EXPECT_TRUE(window().preview_mode());
+    EXPECT_FALSE(gtk_widget_get_visible(text));
+    EXPECT_TRUE(gtk_widget_get_visible(edit));
+    EXPECT_FALSE(gtk_widget_get_visible(preview));
+    if (window().undo_action) {
+        EXPECT_FALSE(gtk_action_get_sensitive(window().undo_action));
+    }
+    window().change_mode(false);
+    EXPECT_TRUE(gtk_widget_get_visible(text));
+    EXPECT_FALSE(gtk_widget_get_visible(edit));
+}
+
+TEST_F(MainWindowTest, UndoAndRedoFollowTheShownBuffer) {
+    start(journal_with_days());
+    ASSERT_NE(window().undo_action, nullptr);
+    EXPECT_FALSE(gtk_action_get_sensitive(window().undo_action));
+    GtkTextBuffer* buffer =
+        gtk_text_view_get_buffer(GTK_TEXT_VIEW(window().day_text_field->day_text_view()));
+    gtk_text_buffer_insert_at_cursor(buffer, "more", -1);
+    test::pump_events();
+    EXPECT_TRUE(gtk_action_get_sensitive(window().undo_action));
+    EXPECT_FALSE(gtk_action_get_sensitive(window().redo_action));
+    gtk_action_activate(window().undo_action);
+    test::pump_events();
+    EXPECT_TRUE(gtk_action_get_sensitive(window().redo_action));
+    // Preview mode switches both off; edit mode brings back the buffer's state.
+    window().change_mode(true);
+    EXPECT_FALSE(gtk_action_get_sensitive(window().redo_action));
+    window().change_mode(false);
+    EXPECT_TRUE(gtk_action_get_sensitive(window().redo_action));
+}
+
+TEST_F(MainWindowTest, DirectoryChooserExplainsAndCancelChoosesNothing) {
+    start(journal_with_days());
+    auto* chooser = window().get_object<GtkDialog>("dir_chooser");
+    DialogAnswer cancel(chooser, GTK_RESPONSE_CANCEL);
+    EXPECT_FALSE(window().get_new_journal_dir("Open", "Choose a journal").has_value());
+    EXPECT_TRUE(cancel.answered());
+    EXPECT_EQ(gtk_label_get_text(window().get_object<GtkLabel>("dir_chooser_label")),
+              std::string("Choose a journal"));
+}
+
+TEST_F(MainWindowTest, FirstStartOnAnEmptyJournalShowsTheExampleDays) {
+    std::string empty = tmp_ / "Fresh";
+    std::filesystem::create_directories(empty);
+    start(empty, Date::today().iso());
+    EXPECT_FALSE(journal_->days().empty());
+    EXPECT_FALSE(window().get_day_text().empty());
+}
+
+TEST_F(MainWindowTest, ClosingTheWindowSavesAndStoresTheGeometry) {
+    start(journal_with_days(), "2024-05-01", "showTagsPane=1\nrightDividerPosition=500\n");
+    window().set_day_text("Closed with the window");
+    gboolean stopped = FALSE;
+    GdkEvent* event = gdk_event_new(GDK_DELETE);
+    event->any.window =
+        GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window().main_frame))));
+    g_signal_emit_by_name(window().main_frame, "delete-event", event, &stopped);
+    gdk_event_free(event);
+    // The window is never destroyed by the toolkit: the journal ends the program.
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(journal_->is_allowed_to_exit());
+    std::string month = dayleaf::testing::TempDir::read(tmp_ / "Travels/2024-05.txt");
+    EXPECT_NE(month.find("Closed with the window"), std::string::npos) << month;
+    std::string config = dayleaf::testing::TempDir::read(tmp_ / "home/.dayleaf/configuration.cfg");
+    for (const char* key : {"mainFrameWidth=", "mainFrameHeight=", "leftDividerPosition=",
+                            "rightDividerPosition=500"}) {
+        EXPECT_NE(config.find(key), std::string::npos) << key;
+    }
+}
+
+TEST_F(MainWindowTest, UnderWaylandThePositionIsNeitherRestoredNorStored) {
+    dayleaf::testing::ScopedEnv env;
+    env.set("XDG_SESSION_TYPE", "wayland");
+    start(journal_with_days(), "2024-05-01", "mainFrameX=17\nmainFrameY=23\n");
+    journal_->config().erase("mainFrameX");
+    window().add_values_to_config();
+    EXPECT_FALSE(journal_->config().contains("mainFrameX"));
+    EXPECT_TRUE(journal_->config().contains("leftDividerPosition"));
+}
+
+// Where the platform has a tray, closing hides the window into it.
+TEST_F(MainWindowTest, CloseToTrayHidesAndSavesWhereThereIsATray) {
+    set_tray_available_for_testing(true);
+    start(journal_with_days(), "2024-05-01", "closeToTray=1\n");
+    set_tray_available_for_testing(std::nullopt);
+    ASSERT_NE(window().tray_icon, nullptr);
+    EXPECT_TRUE(window().tray_icon->visible());
+    window().set_day_text("Hidden away");
+    window().on_main_frame_delete_event();
+    EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(window().main_frame)));
+    std::string month = dayleaf::testing::TempDir::read(tmp_ / "Travels/2024-05.txt");
+    EXPECT_NE(month.find("Hidden away"), std::string::npos);
+    // A click on the icon brings it back; another hides it again.
+    window().tray_icon->activate();
+    EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(window().main_frame)));
+    window().tray_icon->activate();
+    EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(window().main_frame)));
+    window().show();
+}
+
+TEST_F(MainWindowTest, CloseToTrayWithoutATrayEndsTheProgram) {
+    start(journal_with_days(), "2024-05-01", "closeToTray=1\n");
+    EXPECT_EQ(window().tray_icon, nullptr);
+    window().set_day_text("Gone for good");
+    window().on_main_frame_delete_event();
+    std::string month = dayleaf::testing::TempDir::read(tmp_ / "Travels/2024-05.txt");
+    EXPECT_NE(month.find("Gone for good"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, NewEntryDialogAddsToTheTagPane) {
+    start(journal_with_days(), "2024-05-01", "showTagsPane=1\n");
+    NewEntryDialog& dialog = *window().new_entry_dialog;
+    window().set_categories({"Work", "Weather"});
+    auto* ok = gtk_dialog_get_widget_for_response(dialog.dialog(), GTK_RESPONSE_OK);
+
+    // Nothing typed: OK stays insensitive.
+    bool ok_sensitive = true;
+    Connection probe(dialog.dialog(),
+                     connect<void(GtkWidget*)>(dialog.dialog(), "show", [&](GtkWidget*) {
+                         ok_sensitive = gtk_widget_get_sensitive(ok);
+                     }));
+    {
+        DialogAnswer cancel(dialog.dialog(), GTK_RESPONSE_CANCEL);
+        dialog.show_dialog();
+    }
+    EXPECT_FALSE(ok_sensitive);
+    probe.disconnect();
+
+    // A category given by the caller, an entry typed.
+    bool filled = false;
+    Connection on_show(dialog.dialog(),
+                       connect<void(GtkWidget*)>(dialog.dialog(), "show", [&](GtkWidget*) {
+                           filled = dialog.category_combo_box().get_active_text() == "Work";
+                           dialog.entry_combo_box().set_active_text("Meeting");
+                       }));
+    {
+        DialogAnswer answer(dialog.dialog(), GTK_RESPONSE_OK);
+        dialog.show_dialog("Work");
+    }
+    EXPECT_TRUE(filled);
+    DayContent content = window().get_day_content();
+    ASSERT_TRUE(content.has("Work"));
+    ASSERT_TRUE(content.find("Work")->has_value());
+    EXPECT_EQ(**content.find("Work"), std::vector<std::string>{"Meeting"});
+    // The next opening offers the last category used.
+    on_show.disconnect();
+    std::string offered;
+    Connection on_second_show(dialog.dialog(),
+                              connect<void(GtkWidget*)>(dialog.dialog(), "show", [&](GtkWidget*) {
+                                  offered = dialog.category_combo_box().get_active_text();
+                              }));
+    {
+        DialogAnswer cancel(dialog.dialog(), GTK_RESPONSE_CANCEL);
+        dialog.show_dialog();
+    }
+    EXPECT_EQ(offered, "Work");
+
+    // The category "text" is refused with a message.
+    on_second_show.disconnect();
+    Connection typed_text(dialog.dialog(),
+                          connect<void(GtkWidget*)>(dialog.dialog(), "show", [&](GtkWidget*) {
+                              dialog.category_combo_box().set_active_text("text");
+                          }));
+    {
+        DialogAnswer answer(dialog.dialog(), GTK_RESPONSE_OK);
+        dialog.show_dialog();
+    }
+    EXPECT_FALSE(window().get_day_content().has("text"));
+    EXPECT_EQ(window().infobar->message_text(), "\"text\" is a reserved keyword");
+
+    // The tag pane's contents go into the day when the journal stores it.
+    journal_->save_old_day();
+    EXPECT_TRUE(journal_->day().content().has("Work"));
+    EXPECT_EQ(journal_->day().text(), "May day");
+}
+
+}  // namespace
+}  // namespace dayleaf

@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# The main window as a user meets it: the title after start, Ctrl+PageDown to
+# the next day with an entry, typed text saved at exit, the window geometry in
+# the configuration, and the example days of a first start.
+# Usage: main_window.sh path/to/dayleaf [path/to/dayleaf-cli]
+set -uo pipefail
+
+DAYLEAF=$(realpath "$1")
+
+if ! command -v xdotool >/dev/null; then
+    echo "xdotool missing: main window checks skipped" >&2
+    exit 0
+fi
+# One virtual X server for everything.
+if [ -z "${DAYLEAF_TEST_XVFB:-}" ]; then
+    DAYLEAF_TEST_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+fi
+export NO_AT_BRIDGE=1
+unset DAYLEAF_APP_DIR
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+check() {  # check DESCRIPTION COMMAND...
+    local what=$1
+    shift
+    if ! "$@"; then fail "$what"; fi
+}
+
+WORK=$(mktemp -d)
+trap 'kill -KILL "${pid:-}" 2>/dev/null; rm -rf "$WORK"' EXIT
+
+# Starts the program in the background; sets pid and wid (its window).
+start() {  # start HOME ARGS...
+    local home=$1
+    shift
+    HOME=$home "$DAYLEAF" "$@" >"$WORK/out" 2>"$WORK/err" &
+    pid=$!
+    wid=""
+    for _ in $(seq 1 300); do
+        wid=$(xdotool search --onlyvisible --name '^Dayleaf' 2>/dev/null | head -1)
+        if [ -n "$wid" ]; then
+            sleep 0.5
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "no window came up: $(cat "$WORK/out" "$WORK/err")"
+    return 1
+}
+
+# Ends the background program with SIGTERM; sets rc.
+stop() {
+    kill -TERM "$pid"
+    for _ in $(seq 1 300); do
+        if ! kill -0 "$pid" 2>/dev/null; then break; fi
+        sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        fail "the program did not end"
+        kill -KILL "$pid"
+    fi
+    wait "$pid"
+    rc=$?
+}
+
+title() { xdotool getwindowname "$wid"; }
+
+# Waits up to three seconds for the title to become $1.
+wait_title() {
+    for _ in $(seq 1 30); do
+        [ "$(title)" = "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+long_date() { date -d "$1" "+%A, %x"; }
+
+# --- a journal with entries --------------------------------------------------
+home=$WORK/home
+mkdir -p "$home" "$WORK/Trips"
+printf '1:\n  text: First of May\n10:\n  text: Lake day\n' >"$WORK/Trips/2024-05.txt"
+
+start "$home" --date 2024-05-01 "$WORK/Trips" && {
+    check "the title names the journal and the date (was '$(title)')" \
+        wait_title "Dayleaf - Trips - $(long_date 2024-05-01)"
+
+    xdotool windowfocus --sync "$wid" 2>/dev/null
+    xdotool key --clearmodifiers ctrl+Next
+    check "Ctrl+PageDown moves to the next day with an entry (was '$(title)')" \
+        wait_title "Dayleaf - Trips - $(long_date 2024-05-10)"
+
+    xdotool type --delay 20 "Swam. "
+    sleep 0.3
+    stop
+    check "SIGTERM ends the program with status 0 (was $rc)" test "$rc" -eq 0
+    check "the typed text was saved" grep -q "Swam. Lake day" "$WORK/Trips/2024-05.txt"
+    cfg=$home/.dayleaf/configuration.cfg
+    for key in mainFrameWidth mainFrameHeight leftDividerPosition rightDividerPosition; do
+        check "$key is stored" grep -qE "^$key=[0-9]+$" "$cfg"
+    done
+}
+
+# --- a first start on an empty journal writes the example days ---------------
+home=$WORK/fresh
+mkdir -p "$home" "$WORK/Empty"
+start "$home" "$WORK/Empty" && {
+    stop
+    check "the first start ends with status 0" test "$rc" -eq 0
+    month=$(date +%Y-%m)
+    files=$(find "$WORK/Empty" -name '*.txt' | wc -l)
+    check "example days were written ($files month files)" test "$files" -ge 1
+    check "today's month holds an example day" test -s "$WORK/Empty/$month.txt"
+}
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed" >&2
+    exit 1
+fi
+echo "all main window checks passed"
