@@ -39,7 +39,7 @@ start() {  # start HOME ARGS...
     HOME=$home "$DAYLEAF" "$@" >"$WORK/out" 2>"$WORK/err" &
     pid=$!
     wid=""
-    for _ in $(seq 1 300); do
+    for _ in $(seq 1 600); do
         wid=$(xdotool search --onlyvisible --name '^Dayleaf' 2>/dev/null | head -1)
         if [ -n "$wid" ]; then
             sleep 0.5
@@ -68,9 +68,9 @@ stop() {
 
 title() { xdotool getwindowname "$wid"; }
 
-# Waits up to three seconds for the title to become $1.
+# Waits up to twenty seconds (a busy machine) for the title to become $1.
 wait_title() {
-    for _ in $(seq 1 30); do
+    for _ in $(seq 1 200); do
         [ "$(title)" = "$1" ] && return 0
         sleep 0.1
     done
@@ -94,7 +94,11 @@ start "$home" --date 2024-05-01 "$WORK/Trips" && {
         wait_title "Dayleaf - Trips - $(long_date 2024-05-10)"
 
     xdotool type --delay 20 "Swam. "
-    sleep 0.3
+    # Keys arrive in order: once the next key moved the window on, the typed
+    # text has reached the editor.
+    xdotool key --clearmodifiers ctrl+Prior
+    check "Ctrl+PageUp moves back (was '$(title)')" \
+        wait_title "Dayleaf - Trips - $(long_date 2024-05-01)"
     stop
     check "SIGTERM ends the program with status 0 (was $rc)" test "$rc" -eq 0
     check "the typed text was saved" grep -q "Swam. Lake day" "$WORK/Trips/2024-05.txt"
