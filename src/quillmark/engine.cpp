@@ -236,9 +236,9 @@ void LineLoop::line(std::string_view source) {
     line = add_inline_tags(cx_, std::move(line));
     line = mask_.undo(cx_, std::move(line));
 
-    if (newitem) {
-        block_.holdadd(std::move(line));
-    } else if (is_list(block_.block())) {
+    // A new item starts an item of the innermost list; any other line inside
+    // a list continues its current item.
+    if (!newitem && is_list(block_.block())) {
         block_.holdaddsub(std::move(line));
     } else {
         block_.holdadd(std::move(line));
