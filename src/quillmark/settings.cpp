@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <typeinfo>
+#include <unordered_map>
 
 #include "quillmark/quillmark.h"
 #include "quillmark/targets.h"
@@ -126,12 +128,33 @@ Settings ConfigMaster::_get_defaults() const {
 
 error::error(const std::string& reason) : std::runtime_error("Error: " + reason), reason_(reason) {}
 
+namespace {
+
+// Callers build the same filters for every conversion; a pattern is compiled
+// once per process (a bounded cache, emptied when full).
+std::shared_ptr<const Regex> compiled(const std::string& pattern) {
+    static std::mutex mutex;
+    static std::unordered_map<std::string, std::shared_ptr<const Regex>> cache;
+    constexpr std::size_t kMaxPatterns = 256;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = cache.find(pattern);
+    if (it != cache.end())
+        return it->second;
+    auto re = std::make_shared<const Regex>(pattern);  // throws on a bad pattern
+    if (cache.size() >= kMaxPatterns)
+        cache.clear();
+    cache.emplace(pattern, re);
+    return re;
+}
+
+}  // namespace
+
 void compile_filters(FilterList& filters, const std::string& errmsg) {
     for (Filter& f : filters) {
         if (f.regex)
             continue;
         try {
-            f.regex = std::make_shared<const Regex>(f.pattern);
+            f.regex = compiled(f.pattern);
         } catch (const RegexError&) {
             throw error(errmsg + ": '" + f.pattern + "'");
         }

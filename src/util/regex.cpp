@@ -97,12 +97,8 @@ struct MatchData {
 
 struct Regex::Impl {
     pcre2_code* code = nullptr;
-    pcre2_match_context* mctx = nullptr;
     std::atomic<bool> limit_logged{false};
-    ~Impl() {
-        pcre2_code_free(code);
-        pcre2_match_context_free(mctx);
-    }
+    ~Impl() { pcre2_code_free(code); }
 };
 
 Regex::Regex(std::string_view pattern, unsigned flags) : pattern_(pattern), impl_(new Impl) {
@@ -128,7 +124,6 @@ Regex::Regex(std::string_view pattern, unsigned flags) : pattern_(pattern), impl
                          pcre2_message(err));
     }
     pcre2_jit_compile(impl_->code, PCRE2_JIT_COMPLETE);  // falls back to the interpreter
-    impl_->mctx = pcre2_match_context_create(nullptr);
 }
 
 Regex::~Regex() = default;
@@ -153,10 +148,17 @@ std::optional<Match> Regex::run(std::string_view subject, std::size_t pos, unsig
     auto* md = static_cast<pcre2_match_data*>(match_data);
     // A budget that grows with the subject, so long texts still match while a
     // pattern that backtracks exponentially on one line gives up quickly.
-    pcre2_set_match_limit(impl_->mctx, static_cast<uint32_t>(std::min<std::size_t>(
-                                           10'000'000 + 100 * subject.size(), 0xFFFFFFF0u)));
+    // The match context is per thread: the limit is set on every call, and a
+    // pattern may be shared by threads.
+    struct Context {
+        pcre2_match_context* ctx = pcre2_match_context_create(nullptr);
+        ~Context() { pcre2_match_context_free(ctx); }
+    };
+    thread_local Context mctx;
+    pcre2_set_match_limit(mctx.ctx, static_cast<uint32_t>(std::min<std::size_t>(
+                                        10'000'000 + 100 * subject.size(), 0xFFFFFFF0u)));
     int rc = pcre2_match(impl_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
-                         pos, options, md, impl_->mctx);
+                         pos, options, md, mctx.ctx);
     if (rc == PCRE2_ERROR_NOMATCH)
         return std::nullopt;
     if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT ||
