@@ -18,16 +18,40 @@ bool is_hex(char c) {
 }
 
 // Carries the few escapes in which Python's dialect differs from PCRE2's.
+// Python's \s also matches U+001C..U+001F (str.isspace), PCRE2's does not;
+// \s gets them added, and so does \S outside a character class.
 std::string translate_pattern(std::string_view p) {
     std::string out;
     out.reserve(p.size() + 8);
+    bool in_class = false;
     for (std::size_t i = 0; i < p.size(); ++i) {
         char c = p[i];
         if (c != '\\' || i + 1 >= p.size()) {
+            if (!in_class && c == '[') {
+                // A ']' first in a class (after an optional '^') is literal.
+                in_class = true;
+                out.push_back(c);
+                if (i + 1 < p.size() && p[i + 1] == '^')
+                    out.push_back(p[++i]);
+                if (i + 1 < p.size() && p[i + 1] == ']')
+                    out.push_back(p[++i]);
+                continue;
+            }
+            if (in_class && c == ']')
+                in_class = false;
             out.push_back(c);
             continue;
         }
         char n = p[i + 1];
+        if (n == 's' || (n == 'S' && !in_class)) {
+            if (in_class) {
+                out += "\\s\\x{1c}-\\x{1f}";
+            } else {
+                out += n == 's' ? "[\\s\\x{1c}-\\x{1f}]" : "[^\\s\\x{1c}-\\x{1f}]";
+            }
+            ++i;
+            continue;
+        }
         std::size_t digits = n == 'u' ? 4 : n == 'U' ? 8 : 0;
         if (digits && i + 2 + digits <= p.size()) {
             bool ok = true;

@@ -66,6 +66,21 @@ TEST(Regex, MatchSearchFullmatchAndPositions) {
     EXPECT_EQ(re.group_count(), 2u);
 }
 
+TEST(Regex, WhiteSpaceAsPythonSeesIt) {
+    // U+001C..U+001F are white space to Python's str and re, not to PCRE2.
+    const std::string fs = "\x1c";
+    EXPECT_TRUE(Regex(R"(^\s*$)").search(" \t" + fs + "\u00a0"));
+    EXPECT_FALSE(Regex(R"(\S)").search(fs + " "));
+    EXPECT_FALSE(Regex(R"([^\s])").search(fs));
+    EXPECT_TRUE(Regex(R"([\sa])").search(fs));
+    EXPECT_EQ(Regex(R"(\S+)").search(fs + "ab" + fs)->str(), "ab");
+    // Classes that begin with a bracket, and escaped brackets, still read right.
+    EXPECT_EQ(Regex(R"([]\s]+)").search("x] " + fs + "y")->str(), "] " + fs);
+    EXPECT_EQ(Regex(R"(\[(\S)\])").search("[a]")->str(1), "a");
+    EXPECT_EQ(Regex(R"([^]]+)").search("ab]")->str(), "ab");
+    EXPECT_EQ(Regex(R"(\\s)").search("a\\sb")->str(), "\\s");
+}
+
 TEST(Regex, TrustedSubjectsSkipOnlyTheUtf8Check) {
     Regex re(R"(\[(\w+)\])");
     std::string subject = "ä [ö] [b]";
