@@ -155,3 +155,73 @@ TEST_F(PreviewTest, CopiesTheSelection) {
 
 }  // namespace
 }  // namespace dayleaf
+
+#include <fstream>
+#include <sstream>
+
+#include "gui/day_editor.h"
+#include "gui/gtk_colors.h"
+#include "markup/markup.h"
+
+namespace dayleaf {
+namespace {
+
+// A day full of markup beside its preview, converted as the journal does it
+// (the editor's theme colours, a sans-serif font), saved as a picture to look
+// at in the theme GTK_THEME names.
+TEST(PreviewLook, ScreenshotOfADayFullOfMarkup) {
+    std::ifstream in(std::string(DAYLEAF_FIXTURES) + "/markup_day.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window), 1500, 800);
+    GtkWidget* paned = gtk_paned_new(GTK_ORIENTATION_HORIZONTAL);
+    GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
+    GtkSourceView* view = GTK_SOURCE_VIEW(gtk_source_view_new());
+    gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(view), GTK_WRAP_WORD);
+    gtk_container_add(GTK_CONTAINER(scrolled), GTK_WIDGET(view));
+    DayEditor editor(view, std::string(DAYLEAF_SOURCE_DATA_DIR) + "/files");
+    editor.set_font("Sans 10");
+    Preview preview([&](const std::string& day_text) {
+        auto [background, foreground] = get_gtk_colors(GTK_WIDGET(view));
+        markup::Options options{
+            {"font", "sans-serif"}, {"bgcolor", background}, {"fgcolor", foreground}};
+        return markup::convert(day_text, "html", DAYLEAF_FIXTURES, {}, options);
+    });
+    preview.set_font_size(10);
+    gtk_paned_pack1(GTK_PANED(paned), scrolled, TRUE, TRUE);
+    gtk_paned_pack2(GTK_PANED(paned), preview.widget(), TRUE, TRUE);
+    gtk_paned_set_position(GTK_PANED(paned), 700);
+    gtk_container_add(GTK_CONTAINER(window), paned);
+    gtk_widget_show_all(window);
+
+    Month month(2024, 5);
+    Day& day = month.get_day(1);
+    day.set_text(text.str());
+    editor.show_day(day.date(), day.text());
+    bool loaded = false;
+    g_signal_connect(preview.web_view(), "load-changed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer done) {
+                         if (event == WEBKIT_LOAD_FINISHED)
+                             *static_cast<bool*>(done) = true;
+                     }),
+                     &loaded);
+    preview.show_day(day);
+    preview.highlight("lake");
+    editor.highlight("lake");
+    ASSERT_TRUE(test::run_until([&] { return loaded; }, 20000));
+    test::run_until([] { return false; }, 1500);
+
+    const char* theme = g_getenv("GTK_THEME");
+    std::string name = std::string("preview-") + (theme != nullptr ? theme : "default");
+    for (char& c : name) {
+        if (c == ':')
+            c = '-';
+    }
+    EXPECT_FALSE(test::save_screenshot(window, name).empty());
+    gtk_widget_destroy(window);
+}
+
+}  // namespace
+}  // namespace dayleaf
