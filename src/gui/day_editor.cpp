@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "journal/day.h"
 #include "util/log.h"
 
 namespace dayleaf {
@@ -160,6 +161,10 @@ gboolean DayEditor::highlight_idle(gpointer data) {
     auto* call = static_cast<IdleCall*>(data);
     call->editor->highlight(call->text);
     return G_SOURCE_REMOVE;
+}
+
+void DayEditor::show_day(const Day& day) {
+    show_day(day.date(), day.text());
 }
 
 void DayEditor::show_template(const std::string& title, const std::string& text) {

@@ -21,6 +21,8 @@
 
 namespace dayleaf {
 
+class Day;
+
 class DayEditor : public Editor {
   public:
     static constexpr std::size_t n_recent_buffers = 10;
@@ -33,6 +35,7 @@ class DayEditor : public Editor {
     // Shows the day's buffer (made from `text` when the day has none cached),
     // focuses the view, and re-marks a running search from idle callbacks.
     void show_day(const Date& date, const std::string& text);
+    void show_day(const Day& day);
     // Shows the template's buffer, made from `text` when none is cached.
     void show_template(const std::string& title, const std::string& text);
     void clear_buffers();

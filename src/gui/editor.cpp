@@ -496,6 +496,23 @@ void Editor::attach_spell_checker(GtkTextBuffer* buffer) {
                                          checker_);
 }
 
+std::optional<std::string> Editor::choose_spell_check_language(
+    const std::string& requested, const std::vector<std::string>& installed) {
+    if (installed.empty()) {
+        log::warning("No spell checking dictionaries found.");
+        return std::nullopt;
+    }
+    auto has = [&](const std::string& code) {
+        return std::find(installed.begin(), installed.end(), code) != installed.end();
+    };
+    if (!requested.empty() && has(requested))
+        return requested;
+    const std::string fallback = has("en") ? "en" : installed.front();
+    log::warning("No spell checking dictionary for \"" + requested + "\" found; using \"" +
+                 fallback + "\"");
+    return fallback;
+}
+
 void Editor::enable_spell_check(bool enable) {
     if (!enable) {
         if (checker_ != nullptr) {
@@ -512,25 +529,15 @@ void Editor::enable_spell_check(bool enable) {
         return;
     }
 
-    const GList* available = gspell_language_get_available();
-    if (available == nullptr) {
-        log::warning("No spell checking dictionaries found.");
+    std::vector<std::string> installed;
+    for (const GList* l = gspell_language_get_available(); l != nullptr; l = l->next) {
+        installed.emplace_back(
+            gspell_language_get_code(static_cast<const GspellLanguage*>(l->data)));
+    }
+    std::optional<std::string> code = choose_spell_check_language(spell_language_, installed);
+    if (!code)
         return;
-    }
-    const GspellLanguage* language =
-        spell_language_.empty() ? nullptr : gspell_language_lookup(spell_language_.c_str());
-    if (language == nullptr) {
-        language = gspell_language_lookup("en");
-        if (language != nullptr) {
-            log::warning("No spell checking dictionary for \"" + spell_language_ +
-                         "\" found; using \"en\"");
-        }
-    }
-    if (language == nullptr) {
-        language = static_cast<const GspellLanguage*>(available->data);
-        log::warning("No spell checking dictionary for \"" + spell_language_ +
-                     "\" found; using \"" + gspell_language_get_code(language) + "\"");
-    }
+    const GspellLanguage* language = gspell_language_lookup(code->c_str());
     checker_ = gspell_checker_new(language);
     if (checker_ == nullptr) {
         log::error(std::string("Spell checking could not be enabled. GspellChecker: ") +

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -92,6 +93,11 @@ class Editor {
     // The language code that a new spell checker asks for first (tests
     // override the locale's).
     void set_spell_check_language(std::string code) { spell_language_ = std::move(code); }
+    // The dictionary a new checker uses: the requested language when it is
+    // installed, else "en", else the first installed one; nothing (and a
+    // warning) when no dictionary is installed.
+    static std::optional<std::string> choose_spell_check_language(
+        const std::string& requested, const std::vector<std::string>& installed);
     // The current dictionary's language code, or "" without a checker.
     std::string spell_check_language() const;
 

@@ -13,15 +13,16 @@
 namespace dayleaf {
 namespace {
 
-void pump() { test::pump_events(); }
+void pump() {
+    test::pump_events();
+}
 
 // Counts the warnings and criticals logged in this process (any domain), so a
 // test can tell that loading and highlighting stayed silent.
 int warnings_logged = 0;
 std::string last_warning;
 
-GLogWriterOutput count_warnings(GLogLevelFlags level, const GLogField* fields, gsize n,
-                                gpointer) {
+GLogWriterOutput count_warnings(GLogLevelFlags level, const GLogField* fields, gsize n, gpointer) {
     if (level & (G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_ERROR)) {
         ++warnings_logged;
         for (gsize i = 0; i < n; ++i) {
@@ -646,6 +647,31 @@ TEST_F(DayEditorTest, ScreenshotOfADayFullOfMarkup) {
             c = '-';
     }
     EXPECT_FALSE(test::save_screenshot(window, name).empty());
+}
+
+}  // namespace
+}  // namespace dayleaf
+
+namespace dayleaf {
+namespace {
+
+TEST(EditorSpelling, DictionaryFallback) {
+    struct Case {
+        const char* requested;
+        std::vector<std::string> installed;
+        std::optional<std::string> chosen;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"de_DE", {"de_DE", "en", "en_US"}, "de_DE", "the locale's dictionary"},
+        {"de_DE", {"en_US", "en", "fr"}, "en", "else English"},
+        {"", {"en_US", "en"}, "en", "no locale language"},
+        {"de_DE", {"fr", "it"}, "fr", "else the first installed one"},
+        {"de_DE", {}, std::nullopt, "no dictionaries: no checker"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Editor::choose_spell_check_language(c.requested, c.installed), c.chosen) << c.why;
+    }
 }
 
 }  // namespace
