@@ -640,13 +640,7 @@ TEST_F(DayEditorTest, ScreenshotOfADayFullOfMarkup) {
     editor->set_spell_check_language("en_US");
     editor->enable_spell_check();
     test::run_until([] { return false; }, 500);
-    const char* theme = g_getenv("GTK_THEME");
-    std::string name = std::string("editor-") + (theme != nullptr ? theme : "default");
-    for (char& c : name) {
-        if (c == ':')
-            c = '-';
-    }
-    EXPECT_FALSE(test::save_screenshot(window, name).empty());
+    EXPECT_FALSE(test::save_screenshot(window, test::themed_name("editor")).empty());
 }
 
 }  // namespace

@@ -56,4 +56,17 @@ inline std::string save_screenshot(GtkWidget* toplevel, const std::string& name)
     return path;
 }
 
+// A screenshot name that tells the theme apart: "<prefix>-Adwaita-dark" under
+// GTK_THEME=Adwaita:dark, "<prefix>-default" without a theme.
+inline std::string themed_name(const std::string& prefix) {
+    const char* theme = g_getenv("GTK_THEME");
+    std::string name = prefix + "-" + (theme != nullptr && *theme ? theme : "default");
+    for (char& c : name) {
+        if (c == ':') {
+            c = '-';
+        }
+    }
+    return name;
+}
+
 }  // namespace dayleaf::test

@@ -213,13 +213,7 @@ TEST(PreviewLook, ScreenshotOfADayFullOfMarkup) {
     ASSERT_TRUE(test::run_until([&] { return loaded; }, 20000));
     test::run_until([] { return false; }, 1500);
 
-    const char* theme = g_getenv("GTK_THEME");
-    std::string name = std::string("preview-") + (theme != nullptr ? theme : "default");
-    for (char& c : name) {
-        if (c == ':')
-            c = '-';
-    }
-    EXPECT_FALSE(test::save_screenshot(window, name).empty());
+    EXPECT_FALSE(test::save_screenshot(window, test::themed_name("preview")).empty());
     gtk_widget_destroy(window);
 }
 
