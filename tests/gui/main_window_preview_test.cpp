@@ -1,0 +1,266 @@
+// The day editor and the preview inside the program's main window, driven
+// through the real journal: edits that survive moving between days and are
+// saved, links in the preview, and the switch between edit and preview mode.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "app/journal.h"
+#include "gui/gui_test_util.h"
+#include "gui/main_calendar.h"
+#include "gui/main_window.h"
+#include "journal/day.h"
+#include "journal/month.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+#include "util/config.h"
+#include "util/filesystem.h"
+#include "util/urls.h"
+
+namespace dayleaf {
+namespace {
+
+// Runs JavaScript in the page and returns its result as text.
+std::string evaluate(WebKitWebView* view, const std::string& script) {
+    struct Result {
+        bool done = false;
+        std::string text;
+    } result;
+    webkit_web_view_evaluate_javascript(
+        view, script.c_str(), -1, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* res, gpointer data) {
+            auto* r = static_cast<Result*>(data);
+            JSCValue* value =
+                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), res, nullptr);
+            if (value != nullptr) {
+                char* text = jsc_value_to_string(value);
+                r->text = text;
+                g_free(text);
+                g_object_unref(value);
+            }
+            r->done = true;
+        },
+        &result);
+    test::run_until([&] { return result.done; }, 10000);
+    return result.text;
+}
+
+class MainWindowPreviewTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // Nothing leaves the test: links are recorded, not opened.
+        Launcher fake;
+        fake.spawn = [this](const std::vector<std::string>& argv) { spawned.push_back(argv); };
+        fake.browser = [this](const std::string& uri) { browsed.push_back(uri); };
+        fake.shell_open = [this](const std::string& uri) { browsed.push_back(uri); };
+        previous_launcher_ = set_launcher(fake);
+    }
+    void TearDown() override {
+        journal_.reset();
+        test::pump_events();
+        set_launcher(previous_launcher_);
+    }
+
+    // Starts the journal and its window on a journal with two days in May.
+    void start(const std::string& config = "") {
+        tmp_.write("J/2024-05.txt",
+                   "1:\n  text: |-\n    See [the party 2024-05-10]\n"
+                   "    and https://example.org/x\n10:\n  text: Lake day\n");
+        default_config_ = std::make_unique<Config>();
+        dirs_ = std::make_unique<Filenames>(
+            *default_config_,
+            FixedDirs::with(DAYLEAF_SOURCE_DATA_DIR, tmp_ / "locale", tmp_ / "home"));
+        tmp_.write("home/.dayleaf/configuration.cfg", "firstStart=0\n" + config);
+        CommandLine args;
+        args.journal = tmp_ / "J";
+        args.start_date = "2024-05-01";
+        journal_ = std::make_unique<Journal>(*default_config_, *dirs_, args,
+                                             [](Journal& j) -> std::unique_ptr<JournalWindow> {
+                                                 return std::make_unique<MainWindow>(j);
+                                             });
+        GApplication* app = G_APPLICATION(journal_->application().gtk());
+        g_application_set_flags(
+            app, GApplicationFlags(G_APPLICATION_HANDLES_COMMAND_LINE | G_APPLICATION_NON_UNIQUE));
+        ASSERT_TRUE(g_application_register(app, nullptr, nullptr));
+        ASSERT_NE(journal_->frame(), nullptr);
+        test::wait_until_drawn(GTK_WIDGET(window().main_frame));
+    }
+
+    MainWindow& window() { return *static_cast<MainWindow*>(journal_->frame()); }
+    Date shown_date() { return *journal_->date(); }
+    WebKitWebView* web_view() { return window().html_editor->web_view(); }
+    // Waits until the preview shows a page holding `text`.
+    bool preview_shows(const std::string& text) {
+        return test::run_until(
+            [&] {
+                return !webkit_web_view_is_loading(web_view()) &&
+                       evaluate(web_view(), "document.body ? document.body.innerText : ''")
+                               .find(text) != std::string::npos;
+            },
+            20000);
+    }
+    void click_link(const std::string& href) {
+        evaluate(web_view(), "document.querySelector('a[href=\"" + href + "\"]').click(); 'ok'");
+        test::run_until([] { return false; }, 300);
+    }
+    void preview() {
+        gtk_button_clicked(window().get_object<GtkButton>("preview_button"));
+        ASSERT_TRUE(window().preview_mode());
+    }
+
+    dayleaf::testing::TempDir tmp_;
+    std::unique_ptr<Config> default_config_;
+    std::unique_ptr<Filenames> dirs_;
+    std::unique_ptr<Journal> journal_;
+    std::vector<std::vector<std::string>> spawned;
+    std::vector<std::string> browsed;
+
+  private:
+    Launcher previous_launcher_;
+};
+
+TEST_F(MainWindowPreviewTest, TypedTextSurvivesOtherDaysWithItsUndoHistoryAndIsSaved) {
+    start();
+    GtkSourceBuffer* buffer = window().day_text_field->day_text_buffer();
+    gtk_text_buffer_insert_interactive_at_cursor(GTK_TEXT_BUFFER(buffer), "Typed. ", -1, TRUE);
+    journal_->change_date(Date{2024, 5, 10});
+    EXPECT_EQ(window().day_text_field->get_text(), "Lake day");
+    journal_->change_date(Date{2024, 5, 1});
+    EXPECT_EQ(window().day_text_field->day_text_buffer(), buffer) << "the cached buffer is back";
+    EXPECT_EQ(window().get_day_text().rfind("Typed. See", 0), 0u) << window().get_day_text();
+    EXPECT_TRUE(gtk_source_buffer_can_undo(buffer));
+    ASSERT_TRUE(journal_->save_to_disk());
+    std::string file = dayleaf::testing::TempDir::read(tmp_ / "J/2024-05.txt");
+    EXPECT_NE(file.find("Typed. See"), std::string::npos) << file;
+
+    // Undo works in the buffer that came back, and reaches the journal too.
+    gtk_source_buffer_undo(buffer);
+    journal_->save_old_day();
+    EXPECT_EQ(journal_->get_day(Date{2024, 5, 1}).text().rfind("See", 0), 0u);
+}
+
+TEST_F(MainWindowPreviewTest, ALinkToADayMovesTheJournalThere) {
+    start();
+    preview();
+    ASSERT_TRUE(preview_shows("See the party"));
+    click_link("#2024-05-10");
+    EXPECT_TRUE(test::run_until([&] { return shown_date() == Date{2024, 5, 10}; }));
+    EXPECT_EQ(window().calendar->get_date(), (Date{2024, 5, 10}));
+    EXPECT_EQ(window().day_text_field->get_text(), "Lake day");
+    EXPECT_TRUE(window().preview_mode());
+    EXPECT_TRUE(preview_shows("Lake day")) << "the preview shows the new day";
+    EXPECT_TRUE(browsed.empty());
+}
+
+TEST_F(MainWindowPreviewTest, AWebLinkOpensOutsideAndThePreviewKeepsTheDay) {
+    start();
+    preview();
+    ASSERT_TRUE(preview_shows("See the party"));
+    click_link("https://example.org/x");
+    EXPECT_TRUE(test::run_until([&] { return !browsed.empty(); }));
+    EXPECT_EQ(browsed, std::vector<std::string>{"https://example.org/x"});
+    EXPECT_EQ(shown_date(), (Date{2024, 5, 1}));
+    EXPECT_TRUE(preview_shows("See the party")) << "the preview never leaves the day";
+    EXPECT_EQ(evaluate(web_view(), "document.baseURI"), "file:///");
+}
+
+TEST_F(MainWindowPreviewTest, AReferenceToNoValidDateIsNotFollowed) {
+    start();
+    dayleaf::testing::LogCapture log;
+    window().navigate_to_uri("file:///#2024-13-45");
+    EXPECT_EQ(shown_date(), (Date{2024, 5, 1}));
+    EXPECT_TRUE(log.contains("Navigating to URI \"file:///#2024-13-45\""));
+    EXPECT_TRUE(log.contains("ERROR"));
+    // Everything that is no reference opens outside, files with xdg-open.
+    window().navigate_to_uri("file:///home/u/notes.pdf");
+    ASSERT_EQ(spawned.size(), 1u);
+    EXPECT_EQ(spawned[0], (std::vector<std::string>{"xdg-open", "file:///home/u/notes.pdf"}));
+}
+
+TEST_F(MainWindowPreviewTest, DoubleClickEditsAndTheRightButtonShowsNoMenu) {
+    start();
+    preview();
+    auto event_of = [&](GdkEventType type, guint button) {
+        GdkEvent* event = gdk_event_new(type);
+        event->button.button = button;
+        event->button.window =
+            GDK_WINDOW(g_object_ref(gtk_widget_get_window(window().html_editor->widget())));
+        return event;
+    };
+    GdkEvent* right = event_of(GDK_BUTTON_PRESS, GDK_BUTTON_SECONDARY);
+    GdkEvent* left = event_of(GDK_BUTTON_PRESS, GDK_BUTTON_PRIMARY);
+    EXPECT_TRUE(window().on_browser_clicked(&right->button)) << "no context menu";
+    EXPECT_FALSE(window().on_browser_clicked(&left->button)) << "selecting text still works";
+    EXPECT_TRUE(window().preview_mode());
+    gdk_event_free(right);
+    gdk_event_free(left);
+
+    // The double click reaches the window through the web view's signal.
+    GdkEvent* twice = event_of(GDK_2BUTTON_PRESS, GDK_BUTTON_PRIMARY);
+    gboolean stopped = FALSE;
+    g_signal_emit_by_name(window().html_editor->widget(), "button-press-event", twice, &stopped);
+    gdk_event_free(twice);
+    EXPECT_TRUE(stopped);
+    EXPECT_FALSE(window().preview_mode());
+}
+
+TEST_F(MainWindowPreviewTest, AutoSwitchModeFollowsTheDaysText) {
+    start("autoSwitchMode=1\n");
+    journal_->change_date(Date{2024, 5, 10});
+    EXPECT_TRUE(window().preview_mode()) << "a day with text is shown as its preview";
+    EXPECT_TRUE(preview_shows("Lake day"));
+    journal_->change_date(Date{2024, 5, 11});
+    EXPECT_FALSE(window().preview_mode()) << "an empty day opens for writing";
+}
+
+TEST_F(MainWindowPreviewTest, SearchMarksFollowTheDaysInThePreview) {
+    start();
+    preview();
+    ASSERT_TRUE(preview_shows("See the party"));
+    WebKitFindController* finder = webkit_web_view_get_find_controller(web_view());
+    int found = -1;
+    g_signal_connect(finder, "found-text",
+                     G_CALLBACK(+[](WebKitFindController*, guint n, gpointer p) {
+                         *static_cast<int*>(p) = static_cast<int>(n);
+                     }),
+                     &found);
+    window().highlight_text("day");
+    found = -1;
+    journal_->change_date(Date{2024, 5, 10});
+    EXPECT_TRUE(preview_shows("Lake day"));
+    EXPECT_TRUE(test::run_until([&] { return found > 0; }, 10000))
+        << "the new page is marked once it has loaded";
+    EXPECT_EQ(window().day_text_field->search_text(), "day");
+}
+
+}  // namespace
+}  // namespace dayleaf
+
+namespace dayleaf {
+namespace {
+
+// The window with a day full of markup, in edit and in preview mode, saved as
+// pictures to look at (in the theme GTK_THEME names).
+TEST_F(MainWindowPreviewTest, ScreenshotsOfADayFullOfMarkup) {
+    start("mainFrameWidth=1200\nmainFrameHeight=800\n");
+    std::string text =
+        dayleaf::testing::TempDir::read(std::string(DAYLEAF_FIXTURES) + "/markup_day.txt");
+    window().set_day_text(text);
+    window().highlight_text("lake");
+    test::run_until([] { return false; }, 500);
+    EXPECT_FALSE(
+        test::save_screenshot(GTK_WIDGET(window().main_frame), test::themed_name("window-edit"))
+            .empty());
+    preview();
+    ASSERT_TRUE(preview_shows("Saturday at the lake"));
+    test::run_until([] { return false; }, 800);
+    EXPECT_FALSE(
+        test::save_screenshot(GTK_WIDGET(window().main_frame), test::themed_name("window-preview"))
+            .empty());
+}
+
+}  // namespace
+}  // namespace dayleaf
