@@ -12,6 +12,7 @@
 #include "gui/gui_test_util.h"
 #include "gui/main_calendar.h"
 #include "gui/main_window.h"
+#include "gui/web_test_util.h"
 #include "journal/day.h"
 #include "journal/month.h"
 #include "support/log_capture.h"
@@ -22,31 +23,6 @@
 
 namespace dayleaf {
 namespace {
-
-// Runs JavaScript in the page and returns its result as text.
-std::string evaluate(WebKitWebView* view, const std::string& script) {
-    struct Result {
-        bool done = false;
-        std::string text;
-    } result;
-    webkit_web_view_evaluate_javascript(
-        view, script.c_str(), -1, nullptr, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* res, gpointer data) {
-            auto* r = static_cast<Result*>(data);
-            JSCValue* value =
-                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), res, nullptr);
-            if (value != nullptr) {
-                char* text = jsc_value_to_string(value);
-                r->text = text;
-                g_free(text);
-                g_object_unref(value);
-            }
-            r->done = true;
-        },
-        &result);
-    test::run_until([&] { return result.done; }, 10000);
-    return result.text;
-}
 
 class MainWindowPreviewTest : public ::testing::Test {
   protected:
@@ -97,13 +73,14 @@ class MainWindowPreviewTest : public ::testing::Test {
         return test::run_until(
             [&] {
                 return !webkit_web_view_is_loading(web_view()) &&
-                       evaluate(web_view(), "document.body ? document.body.innerText : ''")
+                       test::evaluate(web_view(), "document.body ? document.body.innerText : ''")
                                .find(text) != std::string::npos;
             },
             20000);
     }
     void click_link(const std::string& href) {
-        evaluate(web_view(), "document.querySelector('a[href=\"" + href + "\"]').click(); 'ok'");
+        test::evaluate(web_view(),
+                       "document.querySelector('a[href=\"" + href + "\"]').click(); 'ok'");
         test::run_until([] { return false; }, 300);
     }
     void preview() {
@@ -164,7 +141,7 @@ TEST_F(MainWindowPreviewTest, AWebLinkOpensOutsideAndThePreviewKeepsTheDay) {
     EXPECT_EQ(browsed, std::vector<std::string>{"https://example.org/x"});
     EXPECT_EQ(shown_date(), (Date{2024, 5, 1}));
     EXPECT_TRUE(preview_shows("See the party")) << "the preview never leaves the day";
-    EXPECT_EQ(evaluate(web_view(), "document.baseURI"), "file:///");
+    EXPECT_EQ(test::evaluate(web_view(), "document.baseURI"), "file:///");
 }
 
 TEST_F(MainWindowPreviewTest, AReferenceToNoValidDateIsNotFollowed) {

@@ -7,41 +7,12 @@
 #include <vector>
 
 #include "gui/gui_test_util.h"
+#include "gui/web_test_util.h"
 #include "journal/day.h"
 #include "journal/month.h"
 
 namespace dayleaf {
 namespace {
-
-// Runs JavaScript in the page and returns its result as text.
-std::string evaluate(WebKitWebView* view, const std::string& script) {
-    struct Result {
-        bool done = false;
-        std::string text;
-    } result;
-    webkit_web_view_evaluate_javascript(
-        view, script.c_str(), -1, nullptr, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* res, gpointer data) {
-            auto* r = static_cast<Result*>(data);
-            GError* error = nullptr;
-            JSCValue* value =
-                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), res, &error);
-            if (value != nullptr) {
-                char* text = jsc_value_to_string(value);
-                r->text = text;
-                g_free(text);
-                g_object_unref(value);
-            } else {
-                r->text = std::string("error: ") + (error ? error->message : "?");
-                if (error)
-                    g_error_free(error);
-            }
-            r->done = true;
-        },
-        &result);
-    test::run_until([&] { return result.done; }, 10000);
-    return result.text;
-}
 
 // A window holding a Preview whose conversion wraps the text in a page.
 class PreviewTest : public ::testing::Test {
@@ -91,11 +62,11 @@ TEST_F(PreviewTest, ShowsTheConvertedDay) {
     EXPECT_TRUE(gtk_widget_get_visible(preview->widget())) << "shown at construction";
     show("Swam in the lake");
     EXPECT_EQ(converted, std::vector<std::string>{"Swam in the lake"});
-    EXPECT_EQ(evaluate(preview->web_view(), "document.body.innerText"), "Swam in the lake");
+    EXPECT_EQ(test::evaluate(preview->web_view(), "document.body.innerText"), "Swam in the lake");
     // Relative addresses resolve from the root: an anchor is an entry reference.
-    EXPECT_EQ(evaluate(preview->web_view(), "document.baseURI"), "file:///");
+    EXPECT_EQ(test::evaluate(preview->web_view(), "document.baseURI"), "file:///");
     show("<a id='l' href='#2024-05-01'>day</a>");
-    EXPECT_EQ(evaluate(preview->web_view(), "document.getElementById('l').href"),
+    EXPECT_EQ(test::evaluate(preview->web_view(), "document.getElementById('l').href"),
               "file:///#2024-05-01");
 }
 
@@ -139,7 +110,8 @@ TEST_F(PreviewTest, SearchMarksFollowEveryPage) {
 
 TEST_F(PreviewTest, CopiesTheSelection) {
     show("copy me");
-    evaluate(preview->web_view(), "window.getSelection().selectAllChildren(document.body); 'ok'");
+    test::evaluate(preview->web_view(),
+                   "window.getSelection().selectAllChildren(document.body); 'ok'");
     GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
     gtk_clipboard_set_text(clipboard, "old", -1);
     preview->copy_to_clipboard();
