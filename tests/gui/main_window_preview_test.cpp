@@ -241,3 +241,31 @@ TEST_F(MainWindowPreviewTest, ScreenshotsOfADayFullOfMarkup) {
 
 }  // namespace
 }  // namespace dayleaf
+
+namespace dayleaf {
+namespace {
+
+TEST_F(MainWindowPreviewTest, WithoutTheInternalPreviewTheDayOpensInTheBrowser) {
+    start("useInternalPreview=0\nautoSwitchMode=1\n");
+    EXPECT_EQ(window().html_editor, nullptr);
+    EXPECT_FALSE(window().internal_preview());
+    GtkButton* button = window().get_object<GtkButton>("preview_button");
+    EXPECT_STREQ(gtk_button_get_label(button), "Preview in Browser");
+    journal_->change_date(Date{2024, 5, 10});
+    EXPECT_FALSE(window().preview_mode()) << "no automatic switch without the internal preview";
+
+    gtk_text_buffer_insert_at_cursor(GTK_TEXT_BUFFER(window().day_text_field->day_text_buffer()),
+                                     "Unsaved ", -1);
+    gtk_button_clicked(button);
+    EXPECT_FALSE(window().preview_mode()) << "the mode stays";
+    std::string page = journal_->dirs().temp_dir() + "/day.html";
+    ASSERT_EQ(browsed.size(), 1u);
+    EXPECT_EQ(browsed[0], get_local_url(page));
+    std::string html = dayleaf::testing::TempDir::read(page);
+    EXPECT_NE(html.find("Unsaved Lake day"), std::string::npos)
+        << "the editor's text is stored first";
+    EXPECT_NE(html.find(" - Dayleaf</title>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace dayleaf
