@@ -622,6 +622,53 @@ TEST_F(DayEditorTest, SpellChecking) {
     EXPECT_TRUE(test::run_until([&] { return !misspelled_at(3); }));
     editor->enable_spell_check(true);
     EXPECT_TRUE(test::run_until([&] { return misspelled_at(3); }));
+
+    // The menu's other entries: another dictionary, and words ignored for
+    // the session.
+    auto menu_item = [&](GtkWidget* menu, const std::string& label) -> GtkWidget* {
+        GtkWidget* found = nullptr;
+        GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
+        for (GList* l = children; l != nullptr; l = l->next) {
+            GtkWidget* child = gtk_bin_get_child(GTK_BIN(l->data));
+            if (GTK_IS_LABEL(child) && label == gtk_label_get_text(GTK_LABEL(child))) {
+                found = GTK_WIDGET(l->data);
+            }
+        }
+        g_list_free(children);
+        return found;
+    };
+    auto open_menu = [&] {
+        GtkWidget* popup = gtk_menu_new();
+        g_object_ref_sink(popup);
+        g_signal_emit_by_name(view, "populate-popup", popup);
+        return popup;
+    };
+    const std::string language = editor->spell_check_language();
+    menu = open_menu();
+    GtkWidget* languages = gtk_menu_item_get_submenu(GTK_MENU_ITEM(menu_item(menu, "Languages")));
+    GList* choices = gtk_container_get_children(GTK_CONTAINER(languages));
+    for (GList* l = choices; l != nullptr; l = l->next) {
+        if (!gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(l->data))) {
+            gtk_menu_item_activate(GTK_MENU_ITEM(l->data));
+            break;
+        }
+    }
+    g_list_free(choices);
+    g_object_unref(menu);
+    if (gspell_language_get_available()->next != nullptr) {
+        EXPECT_NE(editor->spell_check_language(), language) << "another dictionary was chosen";
+    }
+
+    ASSERT_TRUE(test::run_until([&] { return misspelled_at(3); })) << "rechecked";
+    gtk_text_buffer_get_iter_at_offset(buffer(), &in_word, 4);
+    gtk_text_buffer_place_cursor(buffer(), &in_word);
+    menu = open_menu();
+    GtkWidget* suggestions_menu =
+        gtk_menu_item_get_submenu(GTK_MENU_ITEM(menu_item(menu, "Suggestions")));
+    ASSERT_NE(suggestions_menu, nullptr);
+    gtk_menu_item_activate(GTK_MENU_ITEM(menu_item(suggestions_menu, "Ignore All")));
+    g_object_unref(menu);
+    EXPECT_TRUE(test::run_until([&] { return !misspelled_at(3); })) << "ignored from now on";
 }
 
 }  // namespace
