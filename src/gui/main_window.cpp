@@ -183,15 +183,26 @@ MainWindow::MainWindow(Journal& journal_) : journal(journal_) {
             });
         connect<gboolean(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType)>(
             html_editor->web_view(), "decide-policy",
-            [this](WebKitWebView*, WebKitPolicyDecision* decision,
-                   WebKitPolicyDecisionType type) -> gboolean {
-                return on_browser_decide_policy(decision, type);
-            });
+            [this](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type)
+                -> gboolean { return on_browser_decide_policy(decision, type); });
         gtk_box_pack_start(text_vbox, html_editor->widget(), TRUE, TRUE, 0);
         webkit_web_view_set_editable(html_editor->web_view(), FALSE);
     }
     if (!html_editor) {
         gtk_button_set_label(GTK_BUTTON(preview_button_), _("Preview in Browser"));
+    }
+
+    // The size group shares one width only while both buttons are shown;
+    // one of them is always hidden, so fix the common width here once the
+    // labels are final, and the toolbar does not shift when the mode changes.
+    int mode_button_width = 0;
+    for (GtkWidget* button : {edit_button_, preview_button_}) {
+        int natural = 0;
+        gtk_widget_get_preferred_width(button, nullptr, &natural);
+        mode_button_width = std::max(mode_button_width, natural);
+    }
+    for (GtkWidget* button : {edit_button_, preview_button_}) {
+        gtk_widget_set_size_request(button, mode_button_width, -1);
     }
 
     // 10.
@@ -547,8 +558,7 @@ void MainWindow::on_preview_button_clicked() {
         format_date(journal.config().read("exportDateFormat").as_string(), shown.date());
     std::string text = markup::get_markup_for_day(shown, "html");
     std::map<std::string, std::string> options{{"toc", "0"}};
-    std::string html =
-        journal.convert(text, "html", {date_string + " - Dayleaf", "", ""}, options);
+    std::string html = journal.convert(text, "html", {date_string + " - Dayleaf", "", ""}, options);
     show_html_in_browser(html, path_join(journal.dirs().temp_dir(), "day.html"));
 }
 
