@@ -718,6 +718,10 @@ void Editor::drop_items(const std::string& text, GtkTextIter* position) {
 void Editor::on_drag_data_received(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
                                    GtkSelectionData* data, guint, guint time, gpointer self) {
     auto* editor = static_cast<Editor*>(self);
+    // Text dragged within the editor is moved by the view itself; only what
+    // comes from elsewhere (files above all) becomes markup.
+    if (gtk_drag_get_source_widget(context) == widget)
+        return;
     g_signal_stop_emission_by_name(widget, "drag-data-received");
     int bx = 0, by = 0;
     gtk_text_view_window_to_buffer_coords(GTK_TEXT_VIEW(widget), GTK_TEXT_WINDOW_WIDGET, x, y, &bx,

@@ -717,3 +717,159 @@ TEST(EditorSpelling, DictionaryFallback) {
 
 }  // namespace
 }  // namespace dayleaf
+
+namespace dayleaf {
+namespace {
+
+// The data of a drag source that offers two files, as a file manager does.
+void offer_two_files(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint) {
+    const char* uris[] = {"file:///tmp/My%20Trip.JPG", "file:///tmp/notes.pdf", nullptr};
+    gtk_selection_data_set_uris(data, const_cast<char**>(uris));
+}
+
+// Moves the pointer with xdotool while the main loop runs, so that the
+// program sees the moves as they happen.
+bool xdotool(const std::vector<std::string>& args) {
+    std::vector<char*> argv{const_cast<char*>("xdotool")};
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    GPid pid = 0;
+    bool done = false;
+    if (!g_spawn_async(nullptr, argv.data(), nullptr,
+                       GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,
+                       nullptr, &pid, nullptr)) {
+        return false;
+    }
+    g_child_watch_add(
+        pid,
+        [](GPid p, gint, gpointer d) {
+            *static_cast<bool*>(d) = true;
+            g_spawn_close_pid(p);
+        },
+        &done);
+    bool finished = test::run_until([&] { return done; }, 15000);
+    test::run_until([] { return false; }, 300);
+    return finished;
+}
+
+// Drags with the real pointer: a button that offers two files as a file
+// manager does, above a day editor. The pointer is shared by everything on
+// the display, so these tests run alone (the build marks them RUN_SERIAL).
+class PointerDrag : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        gchar* found = g_find_program_in_path("xdotool");
+        if (found == nullptr)
+            GTEST_SKIP() << "needs xdotool";
+        g_free(found);
+        window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_default_size(GTK_WINDOW(window), 500, 300);
+        GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+        source = gtk_button_new_with_label("Files");
+        gtk_drag_source_set(source, GDK_BUTTON1_MASK, nullptr, 0, GDK_ACTION_COPY);
+        gtk_drag_source_add_uri_targets(source);
+        g_signal_connect(source, "drag-data-get", G_CALLBACK(offer_two_files), nullptr);
+        view = GTK_SOURCE_VIEW(gtk_source_view_new());
+        gtk_box_pack_start(GTK_BOX(box), source, FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(view), TRUE, TRUE, 0);
+        gtk_container_add(GTK_CONTAINER(window), box);
+        editor = std::make_unique<DayEditor>(view, std::string(DAYLEAF_SOURCE_DATA_DIR) + "/files");
+        editor->set_font("Monospace 14");
+        gtk_widget_show_all(window);
+        gtk_window_move(GTK_WINDOW(window), 0, 0);
+        test::run_until([] { return false; }, 300);
+    }
+    void TearDown() override {
+        editor.reset();
+        if (window != nullptr)
+            gtk_widget_destroy(window);
+        test::pump_events();
+    }
+
+    // Screen coordinates of the middle of a character of the text.
+    std::pair<int, int> point_of(int offset) {
+        GtkTextIter iter;
+        gtk_text_buffer_get_iter_at_offset(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)), &iter,
+                                           offset);
+        GdkRectangle r;
+        gtk_text_view_get_iter_location(GTK_TEXT_VIEW(view), &iter, &r);
+        int wx = 0, wy = 0;
+        gtk_text_view_buffer_to_window_coords(GTK_TEXT_VIEW(view), GTK_TEXT_WINDOW_TEXT,
+                                              r.x + r.width / 2, r.y + r.height / 2, &wx, &wy);
+        int ox = 0, oy = 0;
+        gdk_window_get_origin(gtk_text_view_get_window(GTK_TEXT_VIEW(view), GTK_TEXT_WINDOW_TEXT),
+                              &ox, &oy);
+        return {ox + wx, oy + wy};
+    }
+    std::pair<int, int> point_of_source() {
+        int x = 0, y = 0;
+        gdk_window_get_origin(gtk_widget_get_window(source), &x, &y);
+        GtkAllocation a;
+        gtk_widget_get_allocation(source, &a);
+        return {x + a.x + a.width / 2, y + a.y + a.height / 2};
+    }
+    void drag(std::pair<int, int> from, std::pair<int, int> to) {
+        auto s = [](int n) { return std::to_string(n); };
+        ASSERT_TRUE(xdotool({"mousemove",
+                             s(from.first),
+                             s(from.second),
+                             "sleep",
+                             "0.2",
+                             "mousedown",
+                             "1",
+                             "sleep",
+                             "0.2",
+                             "mousemove",
+                             s(from.first + 20),
+                             s(from.second),
+                             "sleep",
+                             "0.2",
+                             "mousemove",
+                             s(to.first),
+                             s(to.second),
+                             "sleep",
+                             "0.3",
+                             "mousemove",
+                             s(to.first + 1),
+                             s(to.second),
+                             "sleep",
+                             "0.3",
+                             "mouseup",
+                             "1"}));
+    }
+
+    GtkWidget* window = nullptr;
+    GtkWidget* source = nullptr;
+    GtkSourceView* view = nullptr;
+    std::unique_ptr<DayEditor> editor;
+};
+
+TEST_F(PointerDrag, FilesDroppedFromElsewhereBecomeMarkupAtTheDropPosition) {
+    editor->show_day(day(0), "first\nsecond\n");
+    test::run_until([] { return false; }, 200);
+    auto [x, y] = point_of(6);
+    drag(point_of_source(), {x - 4, y});
+    EXPECT_EQ(
+        editor->get_text(),
+        "first\n[\"\"file:///tmp/My Trip\"\".JPG]\n[notes.pdf \"\"file:///tmp/notes.pdf\"\"]\n"
+        "second\n");
+}
+
+TEST_F(PointerDrag, TextDraggedInsideTheEditorMoves) {
+    editor->show_day(day(0), "hello world\nsecond line\n");
+    test::run_until([] { return false; }, 200);
+    GtkTextIter a, b;
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    gtk_text_buffer_get_iter_at_offset(buffer, &a, 0);
+    gtk_text_buffer_get_iter_at_offset(buffer, &b, 5);
+    gtk_text_buffer_select_range(buffer, &b, &a);
+    drag(point_of(2), point_of(23));
+    const std::string text = editor->get_text();
+    EXPECT_NE(text.rfind("hello", 0), 0u) << "the text left its place: " << text;
+    EXPECT_EQ(text.find("hello"), text.rfind("hello")) << "moved, not copied: " << text;
+    EXPECT_EQ(text.find("[\"\""), std::string::npos) << "moved text is no dropped file: " << text;
+}
+
+}  // namespace
+}  // namespace dayleaf
