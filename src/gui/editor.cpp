@@ -57,7 +57,6 @@ GtkTextTag* misspelled_tag_at(const GtkTextIter& iter) {
 
 // Data that a spelling menu item carries to its handler.
 struct SpellingAction {
-    Editor* editor;
     GspellChecker* checker;
     GtkTextBuffer* buffer;
     int start;
@@ -66,16 +65,13 @@ struct SpellingAction {
     std::string replacement;
 };
 
-void free_spelling_action(gpointer data) {
+void free_spelling_action(gpointer data, GClosure*) {
     delete static_cast<SpellingAction*>(data);
 }
 
 GtkWidget* spelling_item(GtkWidget* item, SpellingAction action, GCallback callback) {
-    auto* data = new SpellingAction(std::move(action));
-    g_signal_connect_data(
-        item, "activate", callback, data,
-        reinterpret_cast<GClosureNotify>(+[](gpointer d, GClosure*) { free_spelling_action(d); }),
-        GConnectFlags(0));
+    g_signal_connect_data(item, "activate", callback, new SpellingAction(std::move(action)),
+                          free_spelling_action, GConnectFlags(0));
     return item;
 }
 
@@ -638,8 +634,8 @@ void Editor::add_spell_check_items(GtkMenu* menu) {
     gtk_text_iter_forward_to_tag_toggle(&end, misspelled);
     const std::string word = get_text(start, end);
     SpellingAction base{
-        this, checker_, buffer, gtk_text_iter_get_offset(&start), gtk_text_iter_get_offset(&end),
-        word, ""};
+        checker_, buffer, gtk_text_iter_get_offset(&start), gtk_text_iter_get_offset(&end),
+        word,     ""};
 
     GtkWidget* suggestions_item = gtk_menu_item_new_with_label(_("Suggestions"));
     GtkWidget* suggestions_menu = gtk_menu_new();
