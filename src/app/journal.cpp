@@ -14,6 +14,7 @@
 #include "journal/hashtag.h"
 #include "journal/month.h"
 #include "journal/month_files.h"
+#include "journal/text_case.h"
 #include "markup/markup.h"
 #include "util/config.h"
 #include "util/dates.h"
@@ -346,11 +347,15 @@ std::vector<Day*> Journal::get_days_with_tags(const std::vector<std::string>& ta
         return all;
     std::vector<Day*> out;
     for (Day* d : all) {
-        std::vector<std::string> escaped;
-        for (const std::string& category : d->categories())
-            escaped.push_back(escape_tag(category));
+        // The escaped categories are the escaped keys and the hashtags, which
+        // are lower case and hold no blanks already.
+        const std::vector<std::string>& hashtags = d->hashtags();
+        std::vector<std::string> keys;
+        for (const auto& [name, entries] : d->content().categories)
+            keys.push_back(escape_tag(name));
         bool has_all = std::all_of(tags.begin(), tags.end(), [&](const std::string& tag) {
-            return std::find(escaped.begin(), escaped.end(), tag) != escaped.end();
+            return std::find(hashtags.begin(), hashtags.end(), tag) != hashtags.end() ||
+                   std::find(keys.begin(), keys.end(), tag) != keys.end();
         });
         if (has_all)
             out.push_back(d);
@@ -399,8 +404,12 @@ void Journal::replace_all(const std::string& old_text, const std::string& new_te
 
 std::vector<std::pair<std::string, long>> Journal::get_word_count_dict() {
     WordCounter counter;
+    std::string lowered;
     for (Day* d : days()) {
-        d->for_each_word(false, [&](std::string_view word) { counter.add(unicode::lower(word)); });
+        d->for_each_word(false, [&](std::string_view word) {
+            lower_into(lowered, word);
+            counter.add(lowered);
+        });
     }
     return counter.take();
 }

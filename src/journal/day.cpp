@@ -8,6 +8,7 @@
 
 #include "journal/hashtag.h"
 #include "journal/month.h"
+#include "journal/text_case.h"
 #include "util/regex.h"
 #include "util/unicode.h"
 
@@ -52,94 +53,6 @@ std::string_view strip_special(std::string_view word) {
     while (std::size_t n = special_at_back())
         word.remove_suffix(n);
     return word;
-}
-
-// Upper and lower case one code point at a time, so that a position in the
-// converted text can be traced back to the code point it came from. The full
-// mappings apply (ß becomes SS), as for unicode::upper on the whole text.
-const std::string& converted(char32_t c, bool to_upper) {
-    // Two-byte characters (Latin, Greek, Cyrillic, ...) come from a table,
-    // the rest from a map; each is looked up in the case tables once.
-    struct Cache {
-        std::array<std::string, 0x800> small;
-        std::array<bool, 0x800> known{};
-        std::unordered_map<char32_t, std::string> large;
-    };
-    thread_local Cache upper_cache;
-    thread_local Cache lower_cache;
-    Cache& cache = to_upper ? upper_cache : lower_cache;
-    auto convert = [&] {
-        std::string one = unicode::encode(c);
-        return to_upper ? unicode::upper(one) : unicode::lower(one);
-    };
-    if (c < 0x800) {
-        if (!cache.known[c]) {
-            cache.small[c] = convert();
-            cache.known[c] = true;
-        }
-        return cache.small[c];
-    }
-    auto it = cache.large.find(c);
-    if (it == cache.large.end())
-        it = cache.large.emplace(c, convert()).first;
-    return it->second;
-}
-
-// Where a character beyond ASCII went in an upper-cased text: its offset and
-// length there, and its code point index in the original text.
-struct CaseMark {
-    std::size_t out;
-    std::size_t out_length;
-    std::size_t index;
-    std::size_t in;
-    std::size_t in_length;
-};
-
-// The upper case of `text` into `out`; `marks`, when given, receives a mark
-// for every character beyond ASCII (an ASCII character stays one byte).
-void upper_into(std::string& out, std::string_view text, std::vector<CaseMark>* marks = nullptr) {
-    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-    // Room for the text as it is; a character whose upper case is longer
-    // makes more room.
-    out.resize(text.size());
-    std::size_t o = 0;
-    std::size_t index = 0;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        // Eight ASCII bytes at a step: every byte from 'a' to 'z' loses the
-        // case bit 0x20. No byte is above 0x7F, so no sum carries over.
-        while (pos + 8 <= text.size()) {
-            std::uint64_t w;
-            std::memcpy(&w, text.data() + pos, 8);
-            if (w & kHigh)
-                break;
-            std::uint64_t from_a = w + 0x1F1F1F1F1F1F1F1Full;
-            std::uint64_t past_z = w + 0x0505050505050505ull;
-            w ^= ((from_a & ~past_z) & kHigh) >> 2;
-            std::memcpy(out.data() + o, &w, 8);
-            pos += 8;
-            o += 8;
-            index += 8;
-        }
-        while (pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80) {
-            char c = text[pos++];
-            out[o++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-            ++index;
-        }
-        if (pos < text.size() && static_cast<unsigned char>(text[pos]) >= 0x80) {
-            std::size_t in = pos;
-            const std::string& up = converted(unicode::next(text, pos), true);
-            if (o + up.size() + (text.size() - pos) > out.size()) {
-                out.resize(o + up.size() + (text.size() - pos));
-            }
-            if (marks)
-                marks->push_back({o, up.size(), index, in, pos - in});
-            std::memcpy(out.data() + o, up.data(), up.size());
-            o += up.size();
-            ++index;
-        }
-    }
-    out.resize(o);
 }
 
 // Where the character of the original text lies whose upper case holds byte
@@ -274,13 +187,46 @@ std::size_t prefix_ignoring_case(std::string_view line, std::string_view prefix)
             lowered.push_back(static_cast<char>(b >= 'A' && b <= 'Z' ? b + 32 : b));
             ++pos;
         } else {
-            lowered += converted(unicode::next(line, pos), false);
+            lowered += case_of(unicode::next(line, pos), false);
         }
         if (!prefix.starts_with(std::string_view(lowered).substr(0, prefix.size()))) {
             return std::string::npos;
         }
     }
     return lowered.size() == prefix.size() ? pos : std::string::npos;
+}
+
+// The length of the line break at `pos`, or 0: the breaks of unicode::splitlines.
+std::size_t line_break_at(std::string_view s, std::size_t pos) {
+    auto at = [&](std::size_t i) { return i < s.size() ? static_cast<unsigned char>(s[i]) : 0; };
+    unsigned char b = at(pos);
+    if (b == '\r')
+        return at(pos + 1) == '\n' ? 2 : 1;
+    if (b == '\n' || b == '\v' || b == '\f' || (b >= 0x1C && b <= 0x1E))
+        return 1;
+    if (b == 0xC2 && at(pos + 1) == 0x85)
+        return 2;
+    if (b == 0xE2 && at(pos + 1) == 0x80 && (at(pos + 2) == 0xA8 || at(pos + 2) == 0xA9))
+        return 3;
+    return 0;
+}
+
+// Calls `fn` with each line of `text`, as unicode::splitlines cuts them,
+// without copying.
+void for_each_line(std::string_view text, const std::function<void(std::string_view)>& fn) {
+    std::size_t start = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t n = line_break_at(text, pos);
+        if (n == 0) {
+            ++pos;
+            continue;
+        }
+        fn(text.substr(start, pos - start));
+        pos += n;
+        start = pos;
+    }
+    if (start < text.size())
+        fn(text.substr(start));
 }
 
 std::string first_snippet(std::string_view text) {
@@ -518,9 +464,13 @@ std::vector<std::string> get_search_results_for_tags(std::string_view text,
                                                      const std::vector<std::string>& tags) {
     std::vector<std::string> results;
     bool text_wanted = false;
-    for (const std::string& raw_line : unicode::splitlines(text)) {
+    std::string lowered;
+    for_each_line(text, [&](std::string_view raw_line) {
+        // A line can only name a tag when it holds a sign.
+        if (raw_line.find('#') == std::string_view::npos)
+            return;
         std::string line = unicode::strip(raw_line);
-        std::string lowered = unicode::lower(line);
+        lower_into(lowered, line);
         bool alone = false;
         bool inside = false;
         for (const std::string& tag : tags) {
@@ -530,10 +480,10 @@ std::vector<std::string> get_search_results_for_tags(std::string_view text,
         }
         if (alone) {
             text_wanted = true;
-            continue;
+            return;
         }
         if (!inside)
-            continue;
+            return;
         std::string_view rest = line;
         for (const std::string& tag : tags) {
             for (const char* suffix : {": ", ":", ""}) {
@@ -543,7 +493,7 @@ std::vector<std::string> get_search_results_for_tags(std::string_view text,
             }
         }
         results.push_back(unicode::substr(unicode::strip(rest), 0, TEXT_RESULT_LENGTH));
-    }
+    });
     if (text_wanted)
         results.push_back(first_snippet(text));
     return results;

@@ -141,7 +141,7 @@ class RealDisk : public Disk {
         fd.close(path);
     }
 
-    void copy_file(const std::string& from, const std::string& to) override {
+    void copy_file(const std::string& from, const std::string& to, bool flush) override {
         Fd in(open_or_fail(from, O_RDONLY));
         struct stat st {};
         if (::fstat(in.get(), &st) != 0)
@@ -154,7 +154,8 @@ class RealDisk : public Disk {
         struct timespec times[2] = {st.st_atim, st.st_mtim};
         if (::futimens(out.get(), times) != 0)
             fail(to);
-        sync_fd(out.get(), to);
+        if (flush)
+            sync_fd(out.get(), to);
         out.close(to);
     }
 

@@ -43,8 +43,8 @@ class Disk {
     // and flushes the file's data to the storage device before returning.
     virtual void write_file(const std::string& path, std::string_view data) = 0;
     // Copies a file with its modification time and permissions, replacing
-    // `to`; the copy is flushed to the storage device.
-    virtual void copy_file(const std::string& from, const std::string& to) = 0;
+    // `to`; with `flush`, the copy is flushed to the storage device.
+    virtual void copy_file(const std::string& from, const std::string& to, bool flush) = 0;
     // Moves `from` to `to`, atomically replacing any file at `to`.
     virtual void rename(const std::string& from, const std::string& to) = 0;
     virtual void remove(const std::string& path) = 0;

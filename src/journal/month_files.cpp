@@ -763,9 +763,11 @@ bool write_month(Month& month, const std::string& directory, Disk& disk) {
                 directory, key + ".CONFLICT_BACKUP" + format_mtime(existing->mtime) + ".txt");
             log::debug("Last edit time of " + path + " conflicts with edit time at file load\n" +
                        "--> Backing up to " + conflict_path);
-            disk.copy_file(path, conflict_path);
+            disk.copy_file(path, conflict_path, true);
         }
-        disk.copy_file(path, old_path);
+        // A scratch copy, removed once the new file is in place: the month
+        // file itself is replaced in one step, so it need not reach the disk.
+        disk.copy_file(path, old_path, false);
     }
 
     // The new file's data reached the disk in write_file; its name and the

@@ -57,9 +57,9 @@ class FaultDisk : public Disk {
         }
         inner_.write_file(path, data);
     }
-    void copy_file(const std::string& from, const std::string& to) override {
+    void copy_file(const std::string& from, const std::string& to, bool flush) override {
         check(Op::kCopy, to);
-        inner_.copy_file(from, to);
+        inner_.copy_file(from, to, flush);
     }
     void rename(const std::string& from, const std::string& to) override {
         check(Op::kRename, from);

@@ -97,13 +97,13 @@ class KillingDisk : public Disk {
         real().write_file(p, data);
         after();
     }
-    void copy_file(const std::string& from, const std::string& to) override {
+    void copy_file(const std::string& from, const std::string& to, bool flush) override {
         if (step_is_due() && when_ == When::kMiddle) {
             std::string data = real().read_file(from);
             real().write_file(to, std::string_view(data).substr(0, data.size() / 2));
             ::raise(SIGKILL);
         }
-        real().copy_file(from, to);
+        real().copy_file(from, to, flush);
         after();
     }
     void rename(const std::string& from, const std::string& to) override {

@@ -220,6 +220,56 @@ TEST(Day, FindIgnoringCaseAgreesWithUpperCasedTexts) {
     }
 }
 
+// The tag lines written out the plain way, line by line.
+std::vector<std::string> reference_tag_results(std::string_view text, const Strings& tags) {
+    Strings results;
+    bool wanted = false;
+    for (const std::string& raw : unicode::splitlines(text)) {
+        std::string line = unicode::strip(raw);
+        std::string lowered = unicode::lower(line);
+        bool alone = false;
+        bool inside = false;
+        for (const std::string& tag : tags) {
+            alone = alone || lowered == "#" + tag;
+            inside = inside || lowered.find("#" + tag) != std::string::npos;
+        }
+        if (alone) {
+            wanted = true;
+            continue;
+        }
+        if (!inside)
+            continue;
+        for (const std::string& tag : tags) {
+            for (const char* suffix : {": ", ":", ""}) {
+                Regex prefix("^" + Regex::escape("#" + tag + suffix), kIgnoreCase);
+                line = prefix.sub([](const Match&) { return std::string(); }, line, 1);
+            }
+        }
+        results.push_back(unicode::substr(unicode::strip(line), 0, 42));
+    }
+    if (wanted)
+        results.push_back(get_text_with_dots(text, 0, 42));
+    return results;
+}
+
+TEST(Day, TagResultsFollowTheRulesOnAnyText) {
+    const std::string pieces[] = {
+        "#work", "#WORK", "#Wörk", "#wörk",    ": ",           ":", " ",    "x", "\n",
+        "\r\n",  "\r",    "\v",    "\xc2\x85", "\xe2\x80\xa8", "#", "work", "ä"};
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
+    std::uniform_int_distribution<int> count(0, 16);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        for (int n = count(rng); n > 0; --n)
+            text += pieces[piece(rng)];
+        for (const Strings& tags : {Strings{"work"}, Strings{"wörk", "work"}}) {
+            ASSERT_EQ(get_search_results_for_tags(text, tags), reference_tag_results(text, tags))
+                << ::testing::PrintToString(text);
+        }
+    }
+}
+
 TEST(Day, FindIgnoringCase) {
     using Range = std::pair<std::size_t, std::size_t>;
     EXPECT_EQ(find_ignoring_case("Ein Café in der Straße", "STRASSE"), (Range{16, 22}))
