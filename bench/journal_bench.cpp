@@ -6,7 +6,8 @@
 //   get_word_count_dict                    in MB/s of day text
 //   memory after opening                   vs the bytes of day text
 //
-//   journal_bench [benchmark options]
+//   journal_bench [benchmark options]   (on a busy machine, for example
+//                                         --benchmark_repetitions=5)
 //   journal_bench --write-journal DIR      writes the synthetic journal and exits
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -260,11 +261,13 @@ Memory memory_after_opening(const std::string& directory) {
 // so there the wall clock counts.
 class Collector : public benchmark::ConsoleReporter {
   public:
+    // With --benchmark_repetitions, the median of the repetitions.
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration) {
-                ms[run.benchmark_name()] = run.GetAdjustedRealTime();
-                cpu_ms[run.benchmark_name()] = run.GetAdjustedCPUTime();
+            bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Iteration || median) {
+                ms[run.run_name.function_name] = run.GetAdjustedRealTime();
+                cpu_ms[run.run_name.function_name] = run.GetAdjustedCPUTime();
             }
         }
         ConsoleReporter::ReportRuns(runs);

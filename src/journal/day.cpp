@@ -171,7 +171,9 @@ std::string upper(std::string_view text) {
 }
 
 bool contains_upper(std::string_view haystack, std::string_view needle_upper) {
-    return upper(haystack).find(needle_upper) != std::string::npos;
+    thread_local std::string converted;
+    upper_into(converted, haystack);
+    return converted.find(needle_upper) != std::string::npos;
 }
 
 // The byte length of `line`'s beginning whose lower case is `prefix` (which is
@@ -430,19 +432,36 @@ std::optional<std::string> Day::search_in_text(std::string_view text) const {
 }
 
 std::vector<std::string> Day::search_in_categories(std::string_view text) const {
+    // The pairs of get_category_content_pairs, walked without copying them:
+    // the keys (a key that is also a hashtag has no entries there), then the
+    // hashtags that are no key, each once.
     std::string needle = upper(text);
     std::vector<std::string> results;
-    for (const auto& [name, entries] : get_category_content_pairs()) {
+    const std::vector<std::string>& tags = hashtags();
+    auto is_tag = [&](const std::string& name) {
+        return std::find(tags.begin(), tags.end(), name) != tags.end();
+    };
+    for (const auto& [name, entries] : content_.categories) {
         bool name_matches = contains_upper(name, needle);
-        if (entries.empty()) {
+        if (!entries || entries->empty() || is_tag(name)) {
             if (name_matches)
                 results.push_back(name);
             continue;
         }
-        for (const std::string& entry : entries) {
+        for (const std::string& entry : *entries) {
             if (name_matches || contains_upper(entry, needle))
                 results.push_back(entry);
         }
+    }
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        const std::string& tag = tags[i];
+        if (content_.find(tag) ||
+            std::find(tags.begin(), tags.begin() + static_cast<std::ptrdiff_t>(i), tag) !=
+                tags.begin() + static_cast<std::ptrdiff_t>(i)) {
+            continue;
+        }
+        if (contains_upper(tag, needle))
+            results.push_back(tag);
     }
     return results;
 }

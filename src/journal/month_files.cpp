@@ -771,12 +771,14 @@ bool write_month(Month& month, const std::string& directory, Disk& disk) {
     }
 
     // The new file's data reached the disk in write_file; its name and the
-    // copies do here. Only then is the month file replaced, in one step.
+    // copies do here. Only then is the month file replaced, in one step: a
+    // crash from here on leaves the old file or the new one. (The rename
+    // itself reaches the disk with the next flush of the directory or the
+    // file system's own commit.)
     disk.sync_directory(directory);
     disk.rename(new_path, path);
     if (disk.stat(old_path))
         disk.remove(old_path);
-    disk.sync_directory(directory);
 
     try {
         disk.chmod(path, 0600);

@@ -305,6 +305,17 @@ TEST(Day, SearchByText) {
     }
 }
 
+TEST(Day, SearchInCategoriesWalksThePairs) {
+    Month month(2024, 5);
+    // work is a key with entries and a hashtag too: its pair has no entries.
+    Day day(month, 1,
+            content("#Work #home #work #homework",
+                    {{"work", Strings{"Meeting"}}, {"Home office", Strings{"desk", "chair"}}}));
+    EXPECT_EQ(day.search_in_categories("work"), (Strings{"work", "homework"}));
+    EXPECT_EQ(day.search_in_categories("HOME"), (Strings{"desk", "chair", "home", "homework"}));
+    EXPECT_EQ(day.search_in_categories("ch"), (Strings{"chair"}));
+}
+
 TEST(Day, SearchByTags) {
     Month month(2024, 5);
     struct Case {
