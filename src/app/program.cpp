@@ -135,7 +135,10 @@ bool setup_logging(const std::string& log_file, std::string* error) {
     s.original_cerr = std::cerr.rdbuf(s.err.get());
     g_set_print_handler(print_to_out);
     g_set_printerr_handler(print_to_err);
-    log::set_sink([](std::string_view record) { print_to_out(std::string(record).c_str()); });
+    log::set_sink([](std::string_view record) {
+        if (auto& out = logging_state().out)
+            out->write(record);
+    });
     log::set_timestamps(true);
     log::info("Writing log to file \"" + log_file + "\"");
     return true;

@@ -148,9 +148,8 @@ std::string Config::serialize(const Map& entries) {
 }
 
 Config::Value Config::read(const std::string& key, const Value& fallback) {
-    auto it = entries_.find(key);
-    if (it != entries_.end())
-        return it->second;
+    // The default is settled before the map is looked at, so a call that
+    // lacks one fails whether or not the file happens to hold the key.
     Value value = fallback;
     if (value.is_none()) {
         auto def = defaults().find(key);
@@ -159,8 +158,7 @@ Config::Value Config::read(const std::string& key, const Value& fallback) {
         }
         value = def->second;
     }
-    entries_[key] = value;
-    return value;
+    return entries_.try_emplace(key, std::move(value)).first->second;
 }
 
 std::vector<std::string> Config::read_list(const std::string& key, const Value& fallback) {

@@ -77,7 +77,7 @@ class Config {
     // The stored value of `key`. When the key is absent, `fallback` is stored
     // and returned; a fallback that holds no value means the key's entry in
     // defaults(). A key without fallback and without table entry is a
-    // programming error (std::logic_error).
+    // programming error (std::logic_error), also when the key is present.
     Value read(const std::string& key, const Value& fallback = Value());
     // The text form of read(key, fallback) with commas and semicolons taken as
     // blanks, split at white space, without empty pieces.

@@ -7,7 +7,9 @@ namespace dayleaf {
 
 namespace {
 
-bool leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool leap(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int days_in_month(int y, int m) {
     static constexpr int kDays[] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -34,14 +36,17 @@ Date Date::today() {
 
 long Date::ordinal() const {
     long n = days_before_year(year);
-    for (int m = 1; m < month; ++m) n += days_in_month(year, m);
+    for (int m = 1; m < month; ++m)
+        n += days_in_month(year, m);
     return n + day;
 }
 
 Date Date::from_ordinal(long n) {
-    if (n < 1) n = 1;
+    if (n < 1)
+        n = 1;
     int y = static_cast<int>((n - 1) / 366) + 1;
-    while (days_before_year(y + 1) < n) ++y;
+    while (days_before_year(y + 1) < n)
+        ++y;
     long rest = n - days_before_year(y);
     int m = 1;
     while (rest > days_in_month(y, m)) {

@@ -298,22 +298,32 @@ bool write_file(const std::string& path, std::string_view text) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return fail(errno);
-    const char* p = content.data();
-    std::size_t left = content.size();
+    if (!write_all(fd, content)) {
+        int err = errno;
+        ::close(fd);
+        return fail(err);
+    }
+    if (::close(fd) != 0)
+        return fail(errno);
+    return true;
+}
+
+bool write_all(int fd, std::string_view text) {
+    const char* p = text.data();
+    std::size_t left = text.size();
     while (left > 0) {
         ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            int err = errno;
-            ::close(fd);
-            return fail(err);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0) {
+            errno = EIO;
+            return false;
         }
         p += n;
         left -= static_cast<std::size_t>(n);
     }
-    if (::close(fd) != 0)
-        return fail(errno);
     return true;
 }
 

@@ -97,6 +97,10 @@ std::optional<std::string> try_read_file(const std::string& path);
 // absolute (std::invalid_argument otherwise).
 bool write_file(const std::string& path, std::string_view text);
 
+// Writes all of `text` to the open file descriptor `fd`, going on after short
+// writes and interruptions. False, with errno set, when the system refuses.
+bool write_all(int fd, std::string_view text);
+
 // Creates the directory and missing parents unless it is one already; throws
 // std::filesystem::filesystem_error on failure.
 void make_directory(const std::string& path);

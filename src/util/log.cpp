@@ -1,32 +1,29 @@
 #include "util/log.h"
 
 #include <sys/time.h>
-#include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+
+#include "util/filesystem.h"
 
 namespace dayleaf::log {
 
 namespace {
 
 void write_fd1(std::string_view record) {
-    const char* p = record.data();
-    std::size_t left = record.size();
-    while (left > 0) {
-        ssize_t n = ::write(1, p, left);
-        if (n <= 0) return;
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
+    write_all(1, record);
 }
 
+// The sink is guarded by the mutex; level and format are read by every
+// record, from any thread, without taking it.
 struct State {
     std::mutex mutex;
     Sink sink = write_fd1;
-    int level = kLevel5;
-    bool timestamps = false;
+    std::atomic<int> level{kLevel5};
+    std::atomic<bool> timestamps{false};
 };
 
 State& state() {
@@ -38,11 +35,16 @@ State& state() {
 
 std::string level_name(int level) {
     switch (level) {
-        case kDebug: return "DEBUG";
-        case kInfo: return "INFO";
-        case kWarning: return "WARNING";
-        case kError: return "ERROR";
-        default: return "Level " + std::to_string(level);
+        case kDebug:
+            return "DEBUG";
+        case kInfo:
+            return "INFO";
+        case kWarning:
+            return "WARNING";
+        case kError:
+            return "ERROR";
+        default:
+            return "Level " + std::to_string(level);
     }
 }
 
@@ -51,23 +53,26 @@ void set_sink(Sink sink) {
     state().sink = std::move(sink);
 }
 
-void reset_sink() { set_sink(write_fd1); }
+void reset_sink() {
+    set_sink(write_fd1);
+}
 
 void set_level(int level) {
-    std::lock_guard<std::mutex> lock(state().mutex);
     state().level = level;
 }
 
-int level() { return state().level; }
+int level() {
+    return state().level;
+}
 
 void set_timestamps(bool on) {
-    std::lock_guard<std::mutex> lock(state().mutex);
     state().timestamps = on;
 }
 
 std::string format_record(int level, std::string_view message) {
     std::string name = level_name(level);
-    if (name.size() < 8) name.resize(8, ' ');
+    if (name.size() < 8)
+        name.resize(8, ' ');
     std::string out;
     if (state().timestamps) {
         timeval tv{};
@@ -88,7 +93,8 @@ std::string format_record(int level, std::string_view message) {
 
 void write(int level, std::string_view message) {
     State& s = state();
-    if (level < s.level) return;
+    if (level < s.level)
+        return;
     std::string record = format_record(level, message);
     std::lock_guard<std::mutex> lock(s.mutex);
     s.sink(record);

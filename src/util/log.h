@@ -31,11 +31,21 @@ int level();
 void set_timestamps(bool on);
 
 void write(int level, std::string_view message);
-inline void level5(std::string_view m) { write(kLevel5, m); }
-inline void debug(std::string_view m) { write(kDebug, m); }
-inline void info(std::string_view m) { write(kInfo, m); }
-inline void warning(std::string_view m) { write(kWarning, m); }
-inline void error(std::string_view m) { write(kError, m); }
+inline void level5(std::string_view m) {
+    write(kLevel5, m);
+}
+inline void debug(std::string_view m) {
+    write(kDebug, m);
+}
+inline void info(std::string_view m) {
+    write(kInfo, m);
+}
+inline void warning(std::string_view m) {
+    write(kWarning, m);
+}
+inline void error(std::string_view m) {
+    write(kError, m);
+}
 
 // Formats one record as set_timestamps decides; exposed for tests.
 std::string format_record(int level, std::string_view message);

@@ -40,21 +40,24 @@ bool contains(const std::string& haystack, const char* needle) {
     return haystack.find(needle) != std::string::npos;
 }
 
-// The display number of DISPLAY ("host:10.0" gives 10); nothing when it is
-// no whole number.
-std::optional<long> display_number(const std::string& display) {
+// Whether DISPLAY names a display number above 0 ("host:10.0" names 10); the
+// number is the text after the first ":" up to the next "." or ":", and a
+// text that is no whole number names none.
+bool names_remote_display(const std::string& display) {
     std::size_t colon = display.find(':');
     if (colon == std::string::npos)
-        return std::nullopt;
+        return false;
     std::string number = display.substr(colon + 1);
     number = number.substr(0, number.find_first_of(".:"));
-    if (number.empty() || number.size() > 9)
-        return std::nullopt;
+    if (number.empty())
+        return false;
+    bool above_zero = false;
     for (char c : number) {
         if (c < '0' || c > '9')
-            return std::nullopt;
+            return false;
+        above_zero = above_zero || c != '0';
     }
-    return std::stol(number);
+    return above_zero;
 }
 
 std::string processor_name() {
@@ -148,11 +151,7 @@ bool apply_nvidia_workaround(bool (*nvidia_present)()) {
 bool is_x11_forwarding() {
     if (!is_set("SSH_CLIENT") && !is_set("SSH_CONNECTION") && !is_set("SSH_TTY"))
         return false;
-    const std::string display = env("DISPLAY");
-    if (display.empty())
-        return false;
-    auto number = display_number(display);
-    return number && *number > 0;
+    return names_remote_display(env("DISPLAY"));
 }
 
 std::vector<std::string> apply_x11_forwarding_workaround() {

@@ -227,7 +227,7 @@ std::optional<Match> Regex::fullmatch(std::string_view subject) const {
     return run(subject, 0, PCRE2_ANCHORED | PCRE2_ENDANCHORED, md.md);
 }
 
-void Regex::for_each(std::string_view subject, const std::function<void(const Match&)>& fn) const {
+void Regex::scan(std::string_view subject, const std::function<bool(const Match&)>& fn) const {
     MatchData md(impl_->code);
     std::size_t pos = 0;
     unsigned check = 0;  // the UTF check runs once, on the first call
@@ -251,10 +251,18 @@ void Regex::for_each(std::string_view subject, const std::function<void(const Ma
                 break;
         }
         check = PCRE2_NO_UTF_CHECK;
-        fn(*m);
+        if (!fn(*m))
+            break;
         after_empty = m->end() == m->start();
         pos = m->end();
     }
+}
+
+void Regex::for_each(std::string_view subject, const std::function<void(const Match&)>& fn) const {
+    scan(subject, [&fn](const Match& m) {
+        fn(m);
+        return true;
+    });
 }
 
 std::vector<Match> Regex::find_all(std::string_view subject) const {
@@ -269,34 +277,13 @@ std::pair<std::string, std::size_t> Regex::substitute(
     std::string out;
     std::size_t last = 0;
     std::size_t n = 0;
-    MatchData md(impl_->code);
-    std::size_t pos = 0;
-    unsigned check = 0;
-    bool after_empty = false;
-    while (pos <= subject.size() && (count == 0 || n < count)) {
-        std::optional<Match> m;
-        if (after_empty) {
-            m = run(subject, pos, check | PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED, md.md);
-            if (!m) {
-                if (pos >= subject.size())
-                    break;
-                unicode::next(subject, pos);
-                after_empty = false;
-                continue;
-            }
-        } else {
-            m = run(subject, pos, check, md.md);
-            if (!m)
-                break;
-        }
-        check = PCRE2_NO_UTF_CHECK;
-        out.append(subject.substr(last, m->start() - last));
-        emit(out, *m);
-        last = m->end();
+    scan(subject, [&](const Match& m) {
+        out.append(subject.substr(last, m.start() - last));
+        emit(out, m);
+        last = m.end();
         ++n;
-        after_empty = m->end() == m->start();
-        pos = m->end();
-    }
+        return count == 0 || n < count;
+    });
     out.append(subject.substr(last));
     return {std::move(out), n};
 }

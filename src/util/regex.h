@@ -123,6 +123,9 @@ class Regex {
     struct Impl;
     std::optional<Match> run(std::string_view subject, std::size_t pos, unsigned options,
                              void* match_data) const;
+    // Calls `fn` for every non-overlapping match, left to right, until it
+    // answers false.
+    void scan(std::string_view subject, const std::function<bool(const Match&)>& fn) const;
     std::pair<std::string, std::size_t> substitute(
         const std::function<void(std::string&, const Match&)>& emit, std::string_view subject,
         std::size_t count) const;

@@ -2,32 +2,15 @@
 
 #include <unistd.h>
 
-#include <cerrno>
+#include "util/filesystem.h"
 
 namespace dayleaf {
-
-namespace {
-
-void write_all(int fd, std::string_view text) {
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-}
-
-}  // namespace
 
 StreamDuplicator::StreamDuplicator(std::vector<int> fds) : fds_(std::move(fds)) {}
 
 void StreamDuplicator::write(std::string_view text) {
     std::lock_guard<std::mutex> lock(mutex_);
+    // A failing target (a terminal that went away) is skipped.
     for (int fd : fds_)
         write_all(fd, text);
 }

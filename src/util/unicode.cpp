@@ -177,6 +177,7 @@ std::string substr(std::string_view s, std::size_t start, std::size_t end) {
     return std::string(s.substr(b, e - b));
 }
 
+// clang-format off
 bool is_space(char32_t c) {
     // Python's str.isspace: bidirectional types WS, B and S, and category Zs.
     switch (c) {
@@ -221,6 +222,7 @@ bool is_line_break(char32_t c) {
             return false;
     }
 }
+// clang-format on
 
 bool is_alpha(char32_t c) {
     return g_unichar_isalpha(c);

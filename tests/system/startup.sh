@@ -27,14 +27,13 @@ check() {  # check DESCRIPTION COMMAND...
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
-# Runs the program in the foreground with its own HOME; sets rc, out, err.
+# Runs the program in the foreground with its own HOME; sets rc and leaves
+# the two streams in $WORK/out and $WORK/err.
 run() {  # run HOME ARGS...
     local home=$1
     shift
     HOME=$home timeout 60 "$DAYLEAF" "$@" >"$WORK/out" 2>"$WORK/err"
     rc=$?
-    out=$(cat "$WORK/out")
-    err=$(cat "$WORK/err")
 }
 
 # Starts the program in the background and waits until its window is up.
@@ -78,6 +77,15 @@ run "$home" --version
 check "--version exits 0" test "$rc" -eq 0
 check "--version prints the name and version" grep -qx "Dayleaf 2.42" "$WORK/out"
 
+# The KDE fix comes first of all, before the command line is read, and
+# overrides the user's own value.
+DESKTOP_SESSION=Plasma XDG_CURRENT_DESKTOP=KDE KDE_SESSION_VERSION=6 \
+    WEBKIT_DISABLE_COMPOSITING_MODE=0 run "$home" --version
+check "on KDE --version still exits 0" test "$rc" -eq 0
+check "on KDE the compositing line is the very first output" test "$(head -1 "$WORK/out")" = \
+    "WebKit compositing disabled for KDE environment (DESKTOP_SESSION=plasma, XDG_CURRENT_DESKTOP=kde, KDE_SESSION_VERSION=6)."
+check "on KDE --version still prints the version last" test "$(tail -1 "$WORK/out")" = "Dayleaf 2.42"
+
 run "$home" --help
 check "--help exits 0" test "$rc" -eq 0
 check "--help shows the usage line" grep -qx "usage: dayleaf \[-h\] \[--version\] \[--date DATE\] \[journal\]" "$WORK/out"
@@ -110,7 +118,7 @@ for bad in 2023-02-30 01.05.2024; do
     run "$home" --date "$bad"
     check "--date $bad exits 2" test "$rc" -eq 2
     check "--date $bad names the format" \
-        grep -qF "Invalid date: $bad (required format: YYYY-MM-DD)." "$WORK/out"
+        grep -qF "Invalid date: $bad (required format: YYYY-MM-DD)." "$WORK/out" "$WORK/err"
     check "--date $bad stops before saving anything" test ! -s "$home/.dayleaf/configuration.cfg"
 done
 
@@ -119,10 +127,10 @@ home=$WORK/home
 mkdir -p "$home"
 start "$home" --date 2024-5-1 && {
     for entry in configuration.cfg dayleaf.log; do
-        check "~/.dayleaf/$entry is a file" test -f "$home/.dayleaf/$entry"
+        check "\$HOME/.dayleaf/$entry is a file" test -f "$home/.dayleaf/$entry"
     done
     for entry in data templates tmp; do
-        check "~/.dayleaf/$entry is a directory" test -d "$home/.dayleaf/$entry"
+        check "\$HOME/.dayleaf/$entry is a directory" test -d "$home/.dayleaf/$entry"
     done
     kill -TERM "$pid"
     finish
@@ -146,7 +154,19 @@ for text in \
     "INFO     Peak memory: "; do
     check "the log holds '$text'" grep -qF -- "$text" "$log"
 done
+# Process start and start-up log in this order.
+check "the start-up records come in order" awk -v texts="$(printf '%s\t' \
+    "Writing log to file " "System encoding: " "Language code: " "Using LibYAML" \
+    "Connected Signals: " "Running in portable mode: " "First Start: " "Dayleaf version: " \
+    "System info: " "Program was abnormally aborted" "Goodbye!" "Peak memory: ")" '
+    BEGIN { n = split(texts, want, "\t") - 1; i = 1 }
+    i <= n && index($0, want[i]) { i++ }
+    END { if (i <= n) { print "missing or out of order: " want[i] > "/dev/stderr"; exit 1 } }' "$log"
 check "the console got the records too" grep -qF "INFO     Goodbye!" "$WORK/bg_out"
+# Before the log file is open, records reach the console only.
+for text in "INFO     Using GtkSourceView 4" "INFO     Locale path: "; do
+    check "the console shows '$text'" grep -qF -- "$text" "$WORK/bg_out"
+done
 check "firstStart=0 was saved" grep -qx "firstStart=0" "$home/.dayleaf/configuration.cfg"
 check "--date 2024-5-1 raised no error" bash -c "! grep -q 'Invalid date' '$log'"
 

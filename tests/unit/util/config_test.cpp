@@ -108,6 +108,10 @@ TEST(Config, ReadStoresTheDefault) {
     // A key the table does not know needs a default.
     EXPECT_THROW(config.read("noSuchKey"), std::logic_error);
     EXPECT_FALSE(config.contains("noSuchKey"));
+    // ...also when the file happens to hold it, so the fault shows on every run.
+    config.set("noSuchKey", 3);
+    EXPECT_THROW(config.read("noSuchKey"), std::logic_error);
+    EXPECT_EQ(config.read("noSuchKey", 0), Config::Value(3));
     EXPECT_EQ(config.read("rightDividerPosition", 1024), Config::Value(1024));
 }
 

@@ -93,6 +93,8 @@ TEST(Platform, X11ForwardingDetection) {
         {std::nullopt, "x", std::nullopt, "host:abc", false},
         {std::nullopt, "x", std::nullopt, "host:", false},
         {std::nullopt, "x", std::nullopt, ":0.1", false},
+        {std::nullopt, "x", std::nullopt, ":00", false},
+        {std::nullopt, "x", std::nullopt, "host:12345678901234567890", true},  // still a number
     };
     for (const auto& c : cases) {
         ScopedEnv env;

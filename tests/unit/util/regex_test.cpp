@@ -25,7 +25,7 @@ TEST(Regex, SubstitutionTemplates) {
         {R"(x*)", "-", "abxd", "-a-b--d-", "empty matches beside a non-empty one"},
         {R"(\b)", "|", "ab cd", "|ab| |cd|", "empty matches at word boundaries"},
         {R"(^)", ">", "a\nb", ">a\nb", "^ without multiline matches once"},
-        {R"(^)", ">", "a\nb", ">a\nb", "repeatable"},
+        {R"($)", "<", "a\n", "a<\n<", "$ before a final line break and at the very end"},
         {R"(x*)", "-", "äb日", "-ä-b-日-", "empty matches step over whole code points"},
         {R"(a|)", "-", "bab", "-b--b-", "an empty alternative after a non-empty match"},
         {R"(\s+)", " ", "a  b", "a b", "Unicode white space"},
