@@ -89,11 +89,10 @@ CommandLineResult parse_command_line(const std::vector<std::string>& argv) {
                 return fail(prog, "argument --date: expected one argument");
             }
             result.args.start_date = argv[++i];
-        } else if (!only_positionals && looks_like_option(arg)) {
-            unrecognized.push_back(arg);
-        } else if (!result.args.journal) {
+        } else if (!result.args.journal && (only_positionals || !looks_like_option(arg))) {
             result.args.journal = arg;
         } else {
+            // An unknown option, or a second journal.
             unrecognized.push_back(arg);
         }
     }

@@ -41,13 +41,13 @@ long Date::ordinal() const {
     return n + day;
 }
 
-Date Date::from_ordinal(long n) {
-    if (n < 1)
-        n = 1;
-    int y = static_cast<int>((n - 1) / 366) + 1;
-    while (days_before_year(y + 1) < n)
+Date Date::from_ordinal(long ordinal) {
+    if (ordinal < 1)
+        ordinal = 1;
+    int y = static_cast<int>((ordinal - 1) / 366) + 1;
+    while (days_before_year(y + 1) < ordinal)
         ++y;
-    long rest = n - days_before_year(y);
+    long rest = ordinal - days_before_year(y);
     int m = 1;
     while (rest > days_in_month(y, m)) {
         rest -= days_in_month(y, m);

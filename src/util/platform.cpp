@@ -20,8 +20,6 @@
 #include "util/log.h"
 #include "util/unicode.h"
 
-extern char** environ;
-
 namespace dayleaf {
 
 namespace {
@@ -187,6 +185,7 @@ std::optional<std::string> capture_output(const std::vector<std::string>& argv, 
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const auto& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);

@@ -122,6 +122,19 @@ for bad in 2023-02-30 01.05.2024; do
     check "--date $bad stops before saving anything" test ! -s "$home/.dayleaf/configuration.cfg"
 done
 
+# What the program cannot create ends it with status 1 and the system's error
+# on standard error: a file where the user's program directory belongs, and a
+# directory where the log file belongs.
+for blocked in .dayleaf .dayleaf/dayleaf.log; do
+    home=$WORK/blocked-${blocked//\//-}
+    mkdir -p "$home/$(dirname "$blocked")"
+    if [ "$blocked" = .dayleaf ]; then touch "$home/$blocked"; else mkdir "$home/$blocked"; fi
+    run "$home" --date 2024-5-1
+    check "with $blocked in the way the program exits 1 (was $rc)" test "$rc" -eq 1
+    check "with $blocked in the way stderr says why" \
+        grep -qE "(Not a directory|File exists|Is a directory)" "$WORK/err"
+done
+
 # --- first start in an empty home directory ---------------------------------
 home=$WORK/home
 mkdir -p "$home"
