@@ -84,11 +84,105 @@ struct Hit {
     std::size_t end_byte;
 };
 
-std::optional<Hit> find_hit(std::string_view text, std::string_view needle) {
+bool is_ascii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The first offset where `wanted` (upper case, ASCII only)
+// stands in `text` with ASCII letters compared without case, or npos.
+std::size_t find_ascii_ignoring_case(std::string_view text, std::string_view wanted) {
+    char first = wanted[0];
+    bool letter = first >= 'A' && first <= 'Z';
+    auto next_of = [&](char c, std::size_t from) {
+        if (from >= text.size())
+            return std::string_view::npos;
+        const void* p = std::memchr(text.data() + from, c, text.size() - from);
+        return p ? static_cast<std::size_t>(static_cast<const char*>(p) - text.data())
+                 : std::string_view::npos;
+    };
+    std::size_t next_upper = next_of(first, 0);
+    std::size_t next_lower =
+        letter ? next_of(static_cast<char>(first | 0x20), 0) : std::string_view::npos;
+    while (true) {
+        std::size_t at = std::min(next_upper, next_lower);
+        if (at == std::string_view::npos || at + wanted.size() > text.size())
+            return std::string_view::npos;
+        bool same = true;
+        for (std::size_t i = 1; i < wanted.size() && same; ++i) {
+            char c = text[at + i];
+            same = (c >= 'a' && c <= 'z' ? static_cast<char>(c ^ 0x20) : c) == wanted[i];
+        }
+        if (same)
+            return at;
+        if (at == next_upper)
+            next_upper = next_of(first, at + 1);
+        else
+            next_lower = next_of(static_cast<char>(first | 0x20), at + 1);
+    }
+}
+
+// Whether a character beyond ASCII has an upper case with ASCII in it (ß, ı,
+// ﬁ and a dozen more).
+bool upper_holds_ascii(char32_t c) {
+    const std::string& up = case_of(c, true);
+    return std::any_of(up.begin(), up.end(),
+                       [](char b) { return static_cast<unsigned char>(b) < 0x80; });
+}
+
+// Whether `text` holds, before byte `limit`, a character beyond ASCII whose
+// upper case holds ASCII.
+bool ascii_from_beyond_before(std::string_view text, std::size_t limit) {
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    limit = std::min(limit, text.size());
+    std::size_t pos = 0;
+    while (pos < limit) {
+        if (pos + 8 <= limit) {
+            std::uint64_t w;
+            std::memcpy(&w, text.data() + pos, 8);
+            if (!(w & kHigh)) {
+                pos += 8;
+                continue;
+            }
+        }
+        if (static_cast<unsigned char>(text[pos]) < 0x80) {
+            ++pos;
+            continue;
+        }
+        if (upper_holds_ascii(unicode::next(text, pos)))
+            return true;
+    }
+    return false;
+}
+
+// A search text, upper-cased once for many texts.
+struct Needle {
+    explicit Needle(std::string_view text) {
+        upper_into(wanted, text);
+        ascii = is_ascii(wanted);
+    }
     std::string wanted;
-    upper_into(wanted, needle);
+    bool ascii;
+};
+
+std::optional<Hit> find_hit(std::string_view text, const Needle& needle) {
+    const std::string& wanted = needle.wanted;
     if (wanted.empty())
         return Hit{0, 0, 0, 0};
+    if (needle.ascii) {
+        // The upper case of an ASCII character is ASCII, and so is that of a
+        // few characters beyond ASCII (ß gives SS); every other character
+        // gives none. So where no such few characters stand before it, the
+        // first ASCII match without case is the first match in the upper-cased
+        // text, and none at all means none there either.
+        std::size_t at = find_ascii_ignoring_case(text, wanted);
+        if (!ascii_from_beyond_before(text, at)) {
+            if (at == std::string_view::npos)
+                return std::nullopt;
+            std::size_t index = unicode::length(text.substr(0, at));
+            return Hit{index, index + wanted.size(), at, at + wanted.size()};
+        }
+    }
     thread_local std::string haystack;
     thread_local std::vector<CaseMark> marks;
     marks.clear();
@@ -164,16 +258,8 @@ std::string text_with_dots(std::string_view text, std::size_t start, std::size_t
     return result;
 }
 
-std::string upper(std::string_view text) {
-    std::string out;
-    upper_into(out, text);
-    return out;
-}
-
-bool contains_upper(std::string_view haystack, std::string_view needle_upper) {
-    thread_local std::string converted;
-    upper_into(converted, haystack);
-    return converted.find(needle_upper) != std::string::npos;
+bool contains_upper(std::string_view haystack, const Needle& needle) {
+    return find_hit(haystack, needle).has_value();
 }
 
 // The byte length of `line`'s beginning whose lower case is `prefix` (which is
@@ -423,7 +509,7 @@ SearchResult Day::search(std::string_view text, const std::vector<std::string>& 
 }
 
 std::optional<std::string> Day::search_in_text(std::string_view text) const {
-    std::optional<Hit> hit = find_hit(content_.text, text);
+    std::optional<Hit> hit = find_hit(content_.text, Needle(text));
     if (!hit)
         return std::nullopt;
     std::string_view found =
@@ -435,7 +521,7 @@ std::vector<std::string> Day::search_in_categories(std::string_view text) const 
     // The pairs of get_category_content_pairs, walked without copying them:
     // the keys (a key that is also a hashtag has no entries there), then the
     // hashtags that are no key, each once.
-    std::string needle = upper(text);
+    Needle needle(text);
     std::vector<std::string> results;
     const std::vector<std::string>& tags = hashtags();
     auto is_tag = [&](const std::string& name) {
@@ -520,7 +606,7 @@ std::vector<std::string> get_search_results_for_tags(std::string_view text,
 
 std::optional<std::pair<std::size_t, std::size_t>> find_ignoring_case(std::string_view text,
                                                                       std::string_view needle) {
-    std::optional<Hit> hit = find_hit(text, needle);
+    std::optional<Hit> hit = find_hit(text, Needle(needle));
     if (!hit)
         return std::nullopt;
     return std::pair{hit->start, hit->end};

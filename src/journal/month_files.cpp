@@ -450,35 +450,28 @@ class Emitter {
 class AstralStandIns {
   public:
     explicit AstralStandIns(const MonthContent& content) {
-        auto has_astral = [](std::string_view s) {
-            return std::any_of(s.begin(), s.end(),
-                               [](char c) { return static_cast<unsigned char>(c) >= 0xF0; });
-        };
-        std::vector<std::string_view> strings;
-        bool any = false;
-        for (const auto& [number, day] : content) {
-            strings.push_back(day.text);
-            for (const auto& [name, entries] : day.categories) {
-                strings.push_back(name);
-                if (entries)
-                    strings.insert(strings.end(), entries->begin(), entries->end());
-            }
-        }
-        for (std::string_view s : strings)
-            any = any || has_astral(s);
-        if (!any)
-            return;
-
-        std::unordered_map<char32_t, bool> private_used;
         std::vector<char32_t> astral;
-        for (std::string_view s : strings) {
-            for (std::size_t pos = 0; pos < s.size();) {
+        std::unordered_map<char32_t, bool> private_used;
+        auto scan = [&](std::string_view s) {
+            // Only characters from U+E000 on matter; their UTF-8 begins with
+            // a byte from 0xEE on.
+            for (std::size_t pos = next_high(s, 0); pos < s.size(); pos = next_high(s, pos)) {
                 char32_t c = unicode::next(s, pos);
                 if (c >= kFirstPrivate && c <= kLastPrivate)
                     private_used[c] = true;
                 if (c > 0xFFFF && !to_stand_in_.count(c)) {
                     to_stand_in_[c] = 0;
                     astral.push_back(c);
+                }
+            }
+        };
+        for (const auto& [number, day] : content) {
+            scan(day.text);
+            for (const auto& [name, entries] : day.categories) {
+                scan(name);
+                if (entries) {
+                    for (const std::string& entry : *entries)
+                        scan(entry);
                 }
             }
         }
@@ -500,41 +493,45 @@ class AstralStandIns {
 
     bool empty() const { return to_stand_in_.empty(); }
 
-    std::string hide(std::string_view s) const {
-        std::string out;
-        out.reserve(s.size());
-        for (std::size_t pos = 0; pos < s.size();) {
+    // `s` with its characters beyond U+FFFF replaced; `buffer` holds the
+    // result when there was something to replace.
+    std::string_view hide(std::string_view s, std::string& buffer) const {
+        std::size_t pos = next_astral(s, 0);
+        if (pos == s.size())
+            return s;
+        buffer.assign(s.substr(0, pos));
+        while (pos < s.size()) {
             std::size_t here = pos;
             char32_t c = unicode::next(s, pos);
-            auto it = c > 0xFFFF ? to_stand_in_.find(c) : to_stand_in_.end();
+            auto it = to_stand_in_.find(c);
             if (it != to_stand_in_.end()) {
-                unicode::append(out, it->second);
+                unicode::append(buffer, it->second);
             } else {
-                out.append(s.substr(here, pos - here));
+                buffer.append(s.substr(here, pos - here));
             }
+            std::size_t next = next_astral(s, pos);
+            buffer.append(s.substr(pos, next - pos));
+            pos = next;
         }
-        return out;
+        return buffer;
     }
 
     std::string restore(std::string_view emitted) const {
         std::string out;
         out.reserve(emitted.size() + emitted.size() / 8);
-        for (std::size_t pos = 0; pos < emitted.size();) {
-            std::size_t here = pos;
-            auto lead = static_cast<unsigned char>(emitted[pos]);
-            if (lead != 0xEE && lead != 0xEF) {
-                // Only the lead bytes of U+E000..U+FFFF need a closer look.
-                std::size_t skip = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-                pos = std::min(emitted.size(), pos + skip);
-                out.append(emitted.substr(here, pos - here));
-                continue;
-            }
+        std::size_t pos = 0;
+        while (pos < emitted.size()) {
+            std::size_t next = next_high(emitted, pos);
+            out.append(emitted.substr(pos, next - pos));
+            if (next == emitted.size())
+                break;
+            pos = next;
             char32_t c = unicode::next(emitted, pos);
             auto it = back_.find(c);
             if (it != back_.end()) {
                 unicode::append(out, it->second);
             } else {
-                out.append(emitted.substr(here, pos - here));
+                out.append(emitted.substr(next, pos - next));
             }
         }
         return out;
@@ -543,6 +540,20 @@ class AstralStandIns {
   private:
     static constexpr char32_t kFirstPrivate = 0xE000;
     static constexpr char32_t kLastPrivate = 0xF8FF;
+
+    // The next lead byte of a character from U+E000 on (0xEE and up), or the end.
+    static std::size_t next_high(std::string_view s, std::size_t pos) {
+        while (pos < s.size() && static_cast<unsigned char>(s[pos]) < 0xEE)
+            ++pos;
+        return pos;
+    }
+    // The next lead byte of a character beyond U+FFFF, or the end.
+    static std::size_t next_astral(std::string_view s, std::size_t pos) {
+        while (pos < s.size() && static_cast<unsigned char>(s[pos]) < 0xF0)
+            ++pos;
+        return pos;
+    }
+
     std::unordered_map<char32_t, char32_t> to_stand_in_;
     std::unordered_map<char32_t, char32_t> back_;
 };
@@ -632,12 +643,9 @@ std::string format_mtime(double mtime) {
 std::string emit_month_content(const MonthContent& content) {
     AstralStandIns stand_ins(content);
     Emitter emitter;
+    std::string buffer;
     auto string = [&](std::string_view s) {
-        if (stand_ins.empty()) {
-            emitter.string(s);
-        } else {
-            emitter.string(stand_ins.hide(s));
-        }
+        emitter.string(stand_ins.empty() ? s : stand_ins.hide(s, buffer));
     };
     emitter.stream_start();
     emitter.document_start();

@@ -197,8 +197,31 @@ TEST(Day, TextWithDotsFollowsTheRulesOnAnyText) {
     }
 }
 
+// The first occurrence of the upper-cased needle in the upper-cased text,
+// traced back to the characters it covers.
+std::optional<std::pair<std::size_t, std::size_t>> reference_find(std::string_view text,
+                                                                  std::string_view needle) {
+    std::string wanted = unicode::upper(needle);
+    std::size_t at = unicode::upper(text).find(wanted);
+    if (at == std::string::npos)
+        return std::nullopt;
+    std::size_t produced = 0;
+    std::size_t index = 0;
+    std::optional<std::size_t> first;
+    for (char32_t c : unicode::to_u32(text)) {
+        produced += unicode::upper(unicode::encode(c)).size();
+        if (!first && produced > at)
+            first = index;
+        ++index;
+        if (produced >= at + wanted.size())
+            return std::pair{*first, index};
+    }
+    return std::nullopt;
+}
+
 TEST(Day, FindIgnoringCaseAgreesWithUpperCasedTexts) {
-    const std::string pieces[] = {"a", "S", "s", "ß", "ẞ", "ä", "Ä", "😀", " ", "ﬁ", "fi", "İ", "i"};
+    const std::string pieces[] = {"a",  "S", "s", "ß", "ẞ", "ä",  "Ä",  "😀", " ", "ﬁ",
+                                  "fi", "İ", "i", "ı", "ſ", "SS", "xa", "ǰ", "j"};
     std::mt19937 rng(9);
     std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
     for (int round = 0; round < 3000; ++round) {
@@ -208,15 +231,8 @@ TEST(Day, FindIgnoringCaseAgreesWithUpperCasedTexts) {
             text += pieces[piece(rng)];
         for (int n = 0; n < 2; ++n)
             needle += pieces[piece(rng)];
-        auto range = find_ignoring_case(text, needle);
-        bool expected = unicode::upper(text).find(unicode::upper(needle)) != std::string::npos;
-        ASSERT_EQ(range.has_value(), expected) << text << " / " << needle;
-        if (range) {
-            EXPECT_NE(unicode::upper(unicode::substr(text, range->first, range->second))
-                          .find(unicode::upper(needle)),
-                      std::string::npos)
-                << text << " / " << needle;
-        }
+        ASSERT_EQ(find_ignoring_case(text, needle), reference_find(text, needle))
+            << text << " / " << needle;
     }
 }
 
