@@ -741,8 +741,7 @@ bool write_month(Month& month, const std::string& directory, Disk& disk) {
     const std::string old_path = join_path(directory, key + ".old.txt");
 
     MonthContent content = month.content();
-    std::optional<FileInfo> existing = disk.stat(path);
-    if (content.empty() && !existing)
+    if (content.empty() && !disk.stat(path))
         return false;
 
     disk.write_file(new_path, emit_month_content(content));
@@ -765,7 +764,7 @@ bool write_month(Month& month, const std::string& directory, Disk& disk) {
         throw MonthFileWriteError("writing month file to disk failed");
     }
 
-    if (existing) {
+    if (std::optional<FileInfo> existing = disk.stat(path)) {
         if (existing->mtime != month.mtime()) {
             std::string conflict_path = join_path(
                 directory, key + ".CONFLICT_BACKUP" + format_mtime(existing->mtime) + ".txt");
