@@ -10,24 +10,7 @@ set -uo pipefail
 DAYLEAF=$(realpath "$1")
 FIXTURE=$(realpath "$(dirname "$0")/../fixtures/journal/sample")
 
-if [ -z "${DAYLEAF_TEST_XVFB:-}" ]; then
-    DAYLEAF_TEST_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
-fi
-export NO_AT_BRIDGE=1
-unset DAYLEAF_APP_DIR
-
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-check() {  # check DESCRIPTION COMMAND...
-    local what=$1
-    shift
-    if ! "$@"; then fail "$what"; fi
-}
-
-WORK=$(mktemp -d)
+source "$(dirname "$0")/common.bash"
 trap 'rm -rf "$WORK"' EXIT
 
 # Starts the program in the background and waits until the journal is open.

@@ -11,25 +11,7 @@ if ! command -v xdotool >/dev/null; then
     echo "xdotool missing: main window checks skipped" >&2
     exit 0
 fi
-# One virtual X server for everything.
-if [ -z "${DAYLEAF_TEST_XVFB:-}" ]; then
-    DAYLEAF_TEST_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
-fi
-export NO_AT_BRIDGE=1
-unset DAYLEAF_APP_DIR
-
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-check() {  # check DESCRIPTION COMMAND...
-    local what=$1
-    shift
-    if ! "$@"; then fail "$what"; fi
-}
-
-WORK=$(mktemp -d)
+source "$(dirname "$0")/common.bash"
 trap 'kill -KILL "${pid:-}" 2>/dev/null; rm -rf "$WORK"' EXIT
 
 # Starts the program in the background; sets pid and wid (its window).

@@ -6,25 +6,7 @@ set -uo pipefail
 
 DAYLEAF=$(realpath "$1")
 
-# The program needs a display: run everything under one virtual X server.
-if [ -z "${DAYLEAF_TEST_XVFB:-}" ]; then
-    DAYLEAF_TEST_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
-fi
-export NO_AT_BRIDGE=1
-unset DAYLEAF_APP_DIR
-
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-check() {  # check DESCRIPTION COMMAND...
-    local what=$1
-    shift
-    if ! "$@"; then fail "$what"; fi
-}
-
-WORK=$(mktemp -d)
+source "$(dirname "$0")/common.bash"
 trap 'rm -rf "$WORK"' EXIT
 
 # Runs the program in the foreground with its own HOME; sets rc and leaves
