@@ -31,11 +31,9 @@ inline constexpr char discussion_url[] = "https://dayleaf.example.org/discussion
 
 std::vector<std::string> developers();
 std::vector<std::string> artists();
-// The legal notice of the about dialog.
-inline constexpr char legal_notice[] =
-    "Dayleaf is free software: you can redistribute it and/or modify it under the terms of the "
-    "GNU General Public License as published by the Free Software Foundation, either version 3 "
-    "of the License, or (at your option) any later version.";
+// The legal notice line of the about dialog; the dialog itself names the
+// licence (GNU GPL, version 2 or later).
+inline constexpr char legal_notice[] = "Copyright \u00a9 The Dayleaf developers";
 
 // The desktop entry the autostart option writes.
 inline constexpr char desktop_file[] =

@@ -105,8 +105,15 @@ bool Journal::open_journal(const std::string& directory) {
         log::warning("The dir " + directory + " does not exist. Select a different dir.");
         return true;
     }
-    if (!months_.empty())
+    if (!months_.empty()) {
         save_to_disk(false, true);
+        // Opening drops the months in memory: edits that could not be saved
+        // would be lost with them. The open journal stays.
+        if (last_save_failed_) {
+            log::warning("Not opening " + directory + ": the open journal could not be saved");
+            return true;
+        }
+    }
     log::info("Opening journal at '" + directory + "'");
 
     dirs_.data_dir = directory;
@@ -152,6 +159,8 @@ bool Journal::save_to_disk(bool exit_imminent, bool changing_journal, bool savea
         log::error(std::string("Creating journal directory failed: ") + e.what());
         if (frame_)
             frame_->show_save_error_dialog(exit_imminent);
+        // After the dialog, whose save as saves (elsewhere) on its own.
+        last_save_failed_ = true;
         return true;
     }
 
@@ -167,6 +176,7 @@ bool Journal::save_to_disk(bool exit_imminent, bool changing_journal, bool savea
             frame_->show_save_error_dialog(exit_imminent);
         failed = true;
     }
+    last_save_failed_ = failed;
 
     if (failed) {
         show_message(_("The journal could not be saved"));

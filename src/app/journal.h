@@ -35,7 +35,7 @@ struct CommandLine {
 };
 
 class Journal {
-public:
+  public:
     // Makes the main window once the application starts; tests pass a fake.
     using WindowFactory = std::function<std::unique_ptr<JournalWindow>(Journal&)>;
 
@@ -67,6 +67,9 @@ public:
     bool open_journal(const std::string& directory);
     bool save_to_disk(bool exit_imminent = false, bool changing_journal = false,
                       bool saveas = false);
+    // Whether the last save_to_disk could not write everything (the
+    // directory could not be made or a month file not written).
+    bool last_save_failed() const { return last_save_failed_; }
     void save_old_day();
     void load_day(const Date& date);
     void change_date(const Date& date);
@@ -115,7 +118,7 @@ public:
     void set_disk(Disk& disk);
     Disk& disk();
 
-private:
+  private:
     // The journal directory to open at start-up; none (after logging why)
     // when the command line names no directory.
     std::optional<std::string> journal_path();
@@ -136,6 +139,7 @@ private:
     bool is_first_start_ = false;
     Date actual_date_ = Date::today();
     bool is_allowed_to_exit_ = true;
+    bool last_save_failed_ = false;
     int exit_status_ = 0;
     unsigned save_timer_ = 0;
     Disk* disk_ = nullptr;

@@ -4,6 +4,9 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
+#include <string>
+
 #include "app/application.h"
 #include "app/info.h"
 #include "app/journal.h"
@@ -20,6 +23,15 @@ namespace {
 
 const char* py_bool(bool b) {
     return b ? "True" : "False";
+}
+
+// A start-up failure ends the program: the user who ran it sees why on
+// standard error, and the log keeps the record. (Straight to the stream, not
+// through the log's copy of it, so the log file holds it once.)
+void report_startup_failure(const std::string& message) {
+    log::error(message);
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(stderr);
 }
 
 LibraryVersions library_versions() {
@@ -79,7 +91,8 @@ void Journal::do_startup() {
     if (args_.start_date) {
         auto date = get_date_from_date_string(*args_.start_date);
         if (!date) {
-            log::error("Invalid date: " + *args_.start_date + " (required format: YYYY-MM-DD).");
+            report_startup_failure("Invalid date: " + *args_.start_date +
+                                   " (required format: YYYY-MM-DD).");
             stop(2);
             return;
         }
@@ -130,8 +143,9 @@ std::optional<std::string> Journal::journal_path() {
         if (path_exists(candidate))
             log::warning("To open a journal you must specify a directory, not a file.");
     }
-    log::error("The path \"" + argument +
-               "\" is not a valid journal directory. Execute \"dayleaf -h\" for instructions");
+    report_startup_failure("The path \"" + argument +
+                           "\" is not a valid journal directory. Execute \"dayleaf -h\" for "
+                           "instructions");
     return std::nullopt;
 }
 

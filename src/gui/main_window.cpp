@@ -222,6 +222,12 @@ MainWindow::MainWindow(Journal& journal_) : journal(journal_) {
     load_values_from_config();
     gtk_widget_show(GTK_WIDGET(main_frame));
 
+    // 13.
+    options_manager = std::make_unique<OptionsManager>(*this);
+    export_assistant = std::make_unique<ExportAssistant>(journal);
+    archiver = std::make_unique<Archiver>(journal);
+    stats = std::make_unique<Statistics>(journal);
+
     // 14.
     setup_clouds();
     setup_search();
@@ -255,6 +261,10 @@ MainWindow::~MainWindow() {
     tray_icon.reset();
     template_button.reset();
     template_manager.reset();
+    stats.reset();
+    archiver.reset();
+    export_assistant.reset();
+    options_manager.reset();
     search_box.reset();
     cloud.reset();
     overall_list.reset();
@@ -456,14 +466,15 @@ void MainWindow::set_auto_indent() {
     gtk_source_view_set_auto_indent(day_text_field->day_text_view(), on);
 }
 
-void MainWindow::set_menu_item_sensitive(const char* path, bool sensitive) {
-    if (GtkWidget* item = gtk_ui_manager_get_widget(uimanager, path)) {
-        gtk_widget_set_sensitive(item, sensitive);
+void MainWindow::set_action_sensitive(const char* path, bool sensitive) {
+    if (GtkAction* action = gtk_ui_manager_get_action(uimanager, path)) {
+        gtk_action_set_sensitive(action, sensitive);
     }
 }
 
 void MainWindow::change_mode(bool preview) {
     GtkWidget* preview_widget = html_editor ? html_editor->widget() : nullptr;
+    preview_mode_ = preview;
     if (preview) {
         gtk_widget_hide(text_scrolledwindow_);
         if (preview_widget) {
@@ -493,13 +504,20 @@ void MainWindow::change_mode(bool preview) {
             gtk_widget_set_sensitive(GTK_WIDGET(button->widget()), edit);
         }
     }
-    // Copy stays: it copies the preview's selection.
-    set_menu_item_sensitive("/MainMenuBar/Edit/Cut", edit);
-    set_menu_item_sensitive("/MainMenuBar/Edit/Paste", edit);
-    preview_mode_ = preview;
+    // The actions themselves, not only their menu items: their accelerators
+    // would otherwise still reach the hidden day text. Copy stays: it copies
+    // the preview's selection.
+    set_action_sensitive("/MainMenuBar/Edit/Cut", edit);
+    set_action_sensitive("/MainMenuBar/Edit/Paste", edit);
 }
 
 void MainWindow::update_undo_redo_buttons() {
+    // The buffer may change under the preview (a day shown in preview mode);
+    // its history must stay out of reach there.
+    if (preview_mode_) {
+        disable_undo_redo_buttons();
+        return;
+    }
     GtkSourceBuffer* buffer = day_text_field->day_text_buffer();
     if (undo_action) {
         gtk_action_set_sensitive(undo_action, buffer && gtk_source_buffer_can_undo(buffer));

@@ -22,6 +22,7 @@
 #include "app/journal_window.h"
 #include "gui/day_editor.h"
 #include "gui/gtk_helpers.h"
+#include "gui/main_menu_bar.h"
 #include "gui/preview.h"
 #include "gui/stand_ins.h"
 
@@ -144,6 +145,13 @@ class MainWindow : public JournalWindow {
     std::unique_ptr<Cloud> cloud;
     std::unique_ptr<SearchComboBox> search_box;
     std::unique_ptr<TemplateManager> template_manager;
+    std::unique_ptr<OptionsManager> options_manager;
+    std::unique_ptr<ExportAssistant> export_assistant;
+    // The backup maker and the statistics of the open journal. They belong
+    // to the journal but work through this window's dialogs, and the journal
+    // layer knows no widgets, so the window keeps them.
+    std::unique_ptr<Archiver> archiver;
+    std::unique_ptr<Statistics> stats;
     std::unique_ptr<TrayIcon> tray_icon;
     GtkDialog* stats_dialog = nullptr;
     // The statistics dialog's two lists: the whole journal and the shown day.
@@ -167,7 +175,7 @@ class MainWindow : public JournalWindow {
     void setup_template_menu();
     void setup_tray_icon();
     void add_style();
-    void set_menu_item_sensitive(const char* path, bool sensitive);
+    void set_action_sensitive(const char* path, bool sensitive);
     // The primary monitor's size, or 1024 x 768 without one.
     std::pair<int, int> screen_size() const;
 

@@ -86,80 +86,33 @@ void CategoriesTreeView::_on_add_entry_clicked() {
     }
 }
 
-// --- MainMenuBar ---
+// --- InsertMenu, FormatMenu ---
 
 namespace {
 
-constexpr const char* kMenuUi =
-    "<ui><menubar name='MainMenuBar'>"
-    "<menu action='Journal'><menuitem action='Save'/><separator/><menuitem action='Quit'/></menu>"
-    "<menu action='Edit'><menuitem action='Undo'/><menuitem action='Redo'/><separator/>"
-    "<menuitem action='Cut'/><menuitem action='Copy'/><menuitem action='Paste'/><separator/>"
-    "<menuitem action='CheckSpelling'/></menu>"
-    "<menu action='View'><menuitem action='FullScreen'/></menu>"
-    "</menubar></ui>";
-
-MainWindow* window_of(gpointer data) {
-    return static_cast<MainWindow*>(data);
-}
-
-void emit_on_view(MainWindow* window, const char* signal) {
-    g_signal_emit_by_name(window->day_text_field->day_text_view(), signal);
+GtkActionGroup* add_menu_group(MainWindow& main_window, const char* group_name,
+                               const GtkActionEntry& menu) {
+    GtkActionGroup* group = gtk_action_group_new(group_name);
+    gtk_action_group_set_translation_domain(group, TEXT_DOMAIN);
+    gtk_action_group_add_actions(group, &menu, 1, nullptr);
+    gtk_ui_manager_insert_action_group(main_window.uimanager, group, 0);
+    g_object_unref(group);
+    return group;
 }
 
 }  // namespace
 
-MainMenuBar::MainMenuBar(MainWindow& main_window) : main_window_(main_window) {
-    GtkActionGroup* group = gtk_action_group_new("MainMenuActionGroup");
-    gtk_action_group_set_translation_domain(group, TEXT_DOMAIN);
-    const GtkActionEntry entries[] = {
-        {"Journal", nullptr, "_Journal", nullptr, nullptr, nullptr},
-        {"Save", "document-save", "_Save", "<Control>S", nullptr,
-         G_CALLBACK(+[](GtkAction*, gpointer w) { window_of(w)->journal.save_to_disk(); })},
-        {"Quit", "application-exit", "_Quit", "<Control>Q", nullptr,
-         G_CALLBACK(+[](GtkAction*, gpointer w) { window_of(w)->on_quit_activate(); })},
-        {"Edit", nullptr, "_Edit", nullptr, nullptr, nullptr},
-        {"Undo", "edit-undo", "_Undo", "<Control>Z", nullptr,
-         G_CALLBACK(+[](GtkAction*, gpointer w) {
-             GtkSourceBuffer* buffer = window_of(w)->day_text_field->day_text_buffer();
-             if (gtk_source_buffer_can_undo(buffer)) {
-                 gtk_source_buffer_undo(buffer);
-             }
-         })},
-        {"Redo", "edit-redo", "_Redo", "<Control>Y", nullptr,
-         G_CALLBACK(+[](GtkAction*, gpointer w) {
-             GtkSourceBuffer* buffer = window_of(w)->day_text_field->day_text_buffer();
-             if (gtk_source_buffer_can_redo(buffer)) {
-                 gtk_source_buffer_redo(buffer);
-             }
-         })},
-        {"Cut", "edit-cut", "Cu_t", "<Control>X", nullptr,
-         G_CALLBACK(+[](GtkAction*, gpointer w) { emit_on_view(window_of(w), "cut-clipboard"); })},
-        {"Copy", "edit-copy", "_Copy", "<Control>C", nullptr,
-         G_CALLBACK(+[](GtkAction*, gpointer w) { emit_on_view(window_of(w), "copy-clipboard"); })},
-        {"Paste", "edit-paste", "_Paste", "<Control>V", nullptr,
-         G_CALLBACK(
-             +[](GtkAction*, gpointer w) { emit_on_view(window_of(w), "paste-clipboard"); })},
-        {"View", nullptr, "_View", nullptr, nullptr, nullptr},
-        {"FullScreen", "view-fullscreen", "_Fullscreen", "F11", nullptr,
-         G_CALLBACK(+[](GtkAction*, gpointer w) { window_of(w)->toggle_fullscreen(); })},
-    };
-    gtk_action_group_add_actions(group, entries, G_N_ELEMENTS(entries), &main_window_);
-    const GtkToggleActionEntry toggles[] = {
-        {"CheckSpelling", nullptr, "Check _Spelling", "F7", nullptr,
-         G_CALLBACK(+[](GtkToggleAction* action, gpointer w) {
-             bool on = gtk_toggle_action_get_active(action);
-             window_of(w)->day_text_field->enable_spell_check(on);
-         }),
-         FALSE},
-    };
-    gtk_action_group_add_toggle_actions(group, toggles, G_N_ELEMENTS(toggles), &main_window_);
-    gtk_ui_manager_insert_action_group(main_window_.uimanager, group, 0);
-    g_object_unref(group);
-    gtk_ui_manager_add_ui_from_string(main_window_.uimanager, kMenuUi, -1, nullptr);
-    gtk_window_add_accel_group(main_window_.main_frame,
-                               gtk_ui_manager_get_accel_group(main_window_.uimanager));
-    menubar_ = gtk_ui_manager_get_widget(main_window_.uimanager, "/MainMenuBar");
+InsertMenu::InsertMenu(MainWindow& main_window) {
+    // Every menu accelerator of the window works through this group.
+    gtk_window_add_accel_group(main_window.main_frame,
+                               gtk_ui_manager_get_accel_group(main_window.uimanager));
+    const GtkActionEntry menu = {"InsertMenuBar", nullptr, "_Insert", nullptr, nullptr, nullptr};
+    main_window.insert_actiongroup = add_menu_group(main_window, "InsertActionGroup", menu);
+}
+
+FormatMenu::FormatMenu(MainWindow& main_window) {
+    const GtkActionEntry menu = {"FormatMenuBar", nullptr, "_Format", nullptr, nullptr, nullptr};
+    main_window.format_actiongroup = add_menu_group(main_window, "FormatActionGroup", menu);
 }
 
 // --- TemplateManager ---

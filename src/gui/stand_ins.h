@@ -54,29 +54,44 @@ class CategoriesTreeView {
     DayContent content_;
 };
 
-// The main menu: until the real one lands, the undo, redo and clipboard
-// actions of the Edit menu, with their accelerators, under the menu paths the
-// window looks up.
-class MainMenuBar {
-  public:
-    explicit MainMenuBar(MainWindow& main_window);
-    GtkWidget* get_menu_bar() const { return menubar_; }
-    // The save-as flow; nothing until journals can be chosen from the menu.
-    void on_save_as_menu_item_activate(GtkWidget*) {}
-
-  private:
-    MainWindow& main_window_;
-    GtkWidget* menubar_ = nullptr;
-};
-
+// The insert and format menus: until they land, their action groups hold
+// only the menus of the menu bar, which stay empty.
 class InsertMenu {
   public:
-    explicit InsertMenu(MainWindow&) {}
+    explicit InsertMenu(MainWindow& main_window);
+    // The items of the menu bar's insert menu, as UI manager elements.
+    std::string get_menu_bar_ui() const { return ""; }
 };
 
 class FormatMenu {
   public:
-    explicit FormatMenu(MainWindow&) {}
+    explicit FormatMenu(MainWindow& main_window);
+    std::string get_menu_bar_ui() const { return ""; }
+};
+
+// Null objects of the components the menus call; none touches any data.
+class ExportAssistant {
+  public:
+    explicit ExportAssistant(Journal&) {}
+    void run() {}
+};
+
+class Archiver {
+  public:
+    explicit Archiver(Journal&) {}
+    void backup() {}
+};
+
+class Statistics {
+  public:
+    explicit Statistics(Journal&) {}
+    void show_dialog(GtkDialog*) {}
+};
+
+class OptionsManager {
+  public:
+    explicit OptionsManager(MainWindow&) {}
+    void on_options_dialog() {}
 };
 
 // The word cloud; absent until it lands (the null object).
@@ -88,6 +103,8 @@ class Cloud {
 // The search column.
 class SearchComboBox {
   public:
+    // The search entry, which takes the focus on Find; none yet.
+    GtkEntry* entry() const { return nullptr; }
     void clear() {}
     void set_entries(const std::vector<std::string>&) {}
     void add_entry(const std::string&) {}

@@ -15,6 +15,7 @@
 #include "gui/tray_icon.h"
 #include "gui_test_util.h"
 #include "journal/day.h"
+#include "main_window_fixture.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "util/config.h"
@@ -24,106 +25,9 @@
 namespace dayleaf {
 namespace {
 
-// A month file with one text per given day.
-std::string month_file(const std::vector<std::pair<int, std::string>>& days) {
-    std::string yaml;
-    for (const auto& [number, text] : days) {
-        yaml += std::to_string(number) + ":\n  text: '" + text + "'\n";
-    }
-    return yaml;
-}
-
-// Answers the next showing of a modal dialog with `response`, within five
-// seconds; gives up with the test.
-class DialogAnswer {
-  public:
-    DialogAnswer(GtkDialog* dialog, int response) : dialog_(dialog), response_(response) {
-        source_ = g_timeout_add(20, &DialogAnswer::poll, this);
-    }
-    ~DialogAnswer() {
-        if (source_) {
-            g_source_remove(source_);
-        }
-    }
-    DialogAnswer(const DialogAnswer&) = delete;
-    DialogAnswer& operator=(const DialogAnswer&) = delete;
-    bool answered() const { return source_ == 0 && tries_ < kMaxTries; }
-
-  private:
-    static constexpr int kMaxTries = 250;
-    static gboolean poll(gpointer data) {
-        auto* self = static_cast<DialogAnswer*>(data);
-        if (gtk_widget_get_visible(GTK_WIDGET(self->dialog_))) {
-            gtk_dialog_response(self->dialog_, self->response_);
-        } else if (++self->tries_ < kMaxTries) {
-            return G_SOURCE_CONTINUE;
-        }
-        self->source_ = 0;
-        return G_SOURCE_REMOVE;
-    }
-
-    GtkDialog* dialog_;
-    int response_;
-    int tries_ = 0;
-    guint source_ = 0;
-};
-
-class MainWindowTest : public ::testing::Test {
-  protected:
-    // Starts the program's journal and window on `journal_dir` at `date`,
-    // with `config` written into the user's configuration first.
-    void start(const std::string& journal_dir, const std::string& date = "2024-05-01",
-               const std::string& config = "") {
-        default_config_ = std::make_unique<Config>();
-        dirs_ = std::make_unique<Filenames>(
-            *default_config_,
-            FixedDirs::with(DAYLEAF_SOURCE_DATA_DIR, tmp_ / "locale", tmp_ / "home"));
-        if (!config.empty()) {
-            tmp_.write("home/.dayleaf/configuration.cfg", config);
-        }
-        CommandLine args;
-        args.journal = journal_dir;
-        args.start_date = date;
-        journal_ = std::make_unique<Journal>(*default_config_, *dirs_, args,
-                                             [](Journal& j) -> std::unique_ptr<JournalWindow> {
-                                                 return std::make_unique<MainWindow>(j);
-                                             });
-        // Registering runs the start-up. Several tests share this process,
-        // and a Dayleaf may run on the session bus: no handing over.
-        GApplication* app = G_APPLICATION(journal_->application().gtk());
-        g_application_set_flags(
-            app, GApplicationFlags(G_APPLICATION_HANDLES_COMMAND_LINE | G_APPLICATION_NON_UNIQUE));
-        ASSERT_TRUE(g_application_register(app, nullptr, nullptr));
-        ASSERT_NE(journal_->frame(), nullptr);
-        test::wait_until_drawn(GTK_WIDGET(window().main_frame));
-    }
-    void TearDown() override {
-        journal_.reset();
-        test::pump_events();
-    }
-
-    MainWindow& window() { return *static_cast<MainWindow*>(journal_->frame()); }
-    std::string title() { return gtk_window_get_title(window().main_frame); }
-    Date shown_date() { return *journal_->date(); }
-    void press(const char* accelerator) {
-        guint key = 0;
-        GdkModifierType mods = GdkModifierType(0);
-        gtk_accelerator_parse(accelerator, &key, &mods);
-        gtk_accel_groups_activate(G_OBJECT(window().main_frame), key, mods);
-        test::pump_events();
-    }
-    std::string journal_with_days() {
-        tmp_.write("Travels/2024-04.txt", month_file({{20, "Spring walk"}}));
-        tmp_.write("Travels/2024-05.txt", month_file({{1, "May day"}, {10, "Lake"}, {31, "End"}}));
-        tmp_.write("Travels/2024-06.txt", month_file({{2, "June"}}));
-        return tmp_ / "Travels";
-    }
-
-    dayleaf::testing::TempDir tmp_;
-    std::unique_ptr<Config> default_config_;
-    std::unique_ptr<Filenames> dirs_;
-    std::unique_ptr<Journal> journal_;
-};
+using test::DialogAnswer;
+using test::month_file;
+using MainWindowTest = test::MainWindowFixture;
 
 TEST_F(MainWindowTest, TitleNamesJournalAndDate) {
     tmp_.write("Travels/2024-05.txt",

@@ -99,10 +99,21 @@ for bad in 2023-02-30 01.05.2024; do
     mkdir -p "$home"
     run "$home" --date "$bad"
     check "--date $bad exits 2" test "$rc" -eq 2
-    check "--date $bad names the format" \
-        grep -qF "Invalid date: $bad (required format: YYYY-MM-DD)." "$WORK/out" "$WORK/err"
+    check "--date $bad names the format on stderr" \
+        grep -qxF "Invalid date: $bad (required format: YYYY-MM-DD)." "$WORK/err"
+    check "--date $bad is in the log once" test "$(grep -cF "Invalid date: $bad" \
+        "$home/.dayleaf/dayleaf.log")" -eq 1
     check "--date $bad stops before saving anything" test ! -s "$home/.dayleaf/configuration.cfg"
 done
+
+# A journal argument that names no directory ends it with status 2.
+home=$WORK/no-journal
+mkdir -p "$home"
+run "$home" --date 2024-05-01 "$WORK/no/such/journal"
+check "a missing journal directory exits 2 (was $rc)" test "$rc" -eq 2
+check "a missing journal directory is named on stderr" grep -qxF \
+    "The path \"$WORK/no/such/journal\" is not a valid journal directory. Execute \"dayleaf -h\" for instructions" \
+    "$WORK/err"
 
 # What the program cannot create ends it with status 1 and the system's error
 # on standard error: a file where the user's program directory belongs, and a

@@ -186,6 +186,30 @@ TEST_F(JournalTest, OpeningAnotherJournalSavesTheFirst) {
     EXPECT_EQ(dirs_->data_dir, second);
 }
 
+TEST_F(JournalTest, AJournalThatCannotBeSavedIsNotLeft) {
+    std::string first = make_journal("First", kThreeMonths);
+    std::string second = make_journal("Second", {{"2020-01.txt", "1: {text: second}\n"}});
+    start({first, std::nullopt});
+    FaultDisk disk;
+    journal_->set_disk(disk);
+    disk.arm(FaultDisk::Op::kWrite, ENOSPC);
+    window_->text = "Unsaved edit";
+
+    EXPECT_TRUE(journal_->open_journal(second));
+    EXPECT_TRUE(journal_->last_save_failed());
+    EXPECT_EQ(window_->save_error_dialogs, 1);
+    EXPECT_EQ(dirs_->data_dir, first);
+    EXPECT_EQ(journal_->months().count("2020-01"), 0u);
+    EXPECT_EQ(journal_->get_day(Date{2024, 5, 3}).text(), "Unsaved edit");
+
+    // Once the journal is saved, the other one opens.
+    disk.disarm();
+    EXPECT_TRUE(journal_->open_journal(second));
+    EXPECT_FALSE(journal_->last_save_failed());
+    EXPECT_EQ(dirs_->data_dir, second);
+    EXPECT_EQ(load_all_months_from_disk(first).at("2024-05")->get_day(3).text(), "Unsaved edit");
+}
+
 TEST_F(JournalTest, AFirstStartWritesTheExampleDays) {
     Date today = Date::today();
     start({}, "", today);
