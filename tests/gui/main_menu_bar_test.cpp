@@ -131,6 +131,35 @@ TEST_F(MainMenuBarTest, EveryMenuAndItemHasItsPath) {
     EXPECT_STREQ(gtk_action_group_get_name(GTK_ACTION_GROUP(groups->data)), "MainMenuActionGroup");
 }
 
+// Screenshots of the window with each menu open, for a human to look at.
+TEST_F(MainMenuBarTest, MenusOpenInTheWindow) {
+    start(journal_with_days());
+    GtkWidget* frame = GTK_WIDGET(window().main_frame);
+    gtk_window_move(window().main_frame, 0, 0);
+    gtk_window_resize(window().main_frame, 1024, 700);
+    test::wait_until_drawn(frame);
+    GtkMenuShell* bar = GTK_MENU_SHELL(menu().get_menu_bar());
+    for (const char* name : {"Journal", "Edit", "HelpMenu"}) {
+        std::string path = std::string("/MainMenuBar/") + name;
+        GtkWidget* item = gtk_ui_manager_get_widget(window().uimanager, path.c_str());
+        GtkWidget* submenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(item));
+        gtk_menu_shell_select_item(bar, item);
+        EXPECT_TRUE(test::run_until([&] { return gtk_widget_get_mapped(submenu); })) << name;
+        test::run_until([] { return false; }, 300);
+        // The open menu is a window of its own: take the screen.
+        GdkPixbuf* shot =
+            gdk_pixbuf_get_from_window(gdk_get_default_root_window(), 0, 0, 1024, 700);
+        ASSERT_NE(shot, nullptr);
+        std::string dir = std::string(DAYLEAF_BINARY_DIR) + "/screenshots";
+        g_mkdir_with_parents(dir.c_str(), 0755);
+        std::string file = dir + "/" + test::themed_name(std::string("menu-") + name) + ".png";
+        gdk_pixbuf_save(shot, file.c_str(), "png", nullptr, nullptr);
+        g_object_unref(shot);
+        gtk_menu_shell_deactivate(bar);
+        test::pump_events();
+    }
+}
+
 TEST_F(MainMenuBarTest, EveryAcceleratorIsBound) {
     start(journal_with_days());
     const std::pair<const char*, const char*> accelerators[] = {
@@ -371,6 +400,22 @@ TEST_F(MainMenuBarTest, PreviewModeSwitchesCutAndPasteOffAsActions) {
     for (const char* name : {"Cut", "Paste", "Undo"}) {
         EXPECT_TRUE(gtk_action_is_sensitive(action(name))) << name;
     }
+}
+
+TEST_F(MainMenuBarTest, SpellCheckToggleIsRemembered) {
+    start(journal_with_days(), "2024-05-01", "spellcheck=0\n");
+    auto* toggle = GTK_TOGGLE_ACTION(action("CheckSpelling"));
+    EXPECT_FALSE(gtk_toggle_action_get_active(toggle));
+    press("F7");
+    bool on = window().day_text_field->is_spell_check_enabled();
+    // Without dictionaries the item cannot stay ticked; both ways the
+    // configuration follows what the editor does.
+    EXPECT_EQ(gtk_toggle_action_get_active(toggle), on);
+    EXPECT_EQ(journal_->config().get("spellcheck").as_int(), on ? 1 : 0);
+    press("F7");
+    EXPECT_FALSE(gtk_toggle_action_get_active(toggle));
+    EXPECT_FALSE(window().day_text_field->is_spell_check_enabled());
+    EXPECT_EQ(journal_->config().get("spellcheck").as_int(), 0);
 }
 
 TEST_F(MainMenuBarTest, ClipboardGoesToTheFocusedWidgetOnly) {
