@@ -19,4 +19,19 @@ check() {  # check DESCRIPTION COMMAND...
     if ! "$@"; then fail "$what"; fi
 }
 
+# Waits up to thirty seconds for the background program $pid to end, then
+# kills it; sets rc to its exit status.
+finish() {
+    for _ in $(seq 1 300); do
+        if ! kill -0 "$pid" 2>/dev/null; then break; fi
+        sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        fail "the program did not end"
+        kill -KILL "$pid"
+    fi
+    wait "$pid"
+    rc=$?
+}
+
 WORK=$(mktemp -d)

@@ -42,20 +42,6 @@ start() {  # start HOME CONFIG ARGS...
     return 1
 }
 
-# Waits up to thirty seconds for the program to end by itself; sets rc.
-wait_end() {
-    for _ in $(seq 1 300); do
-        if ! kill -0 "$pid" 2>/dev/null; then break; fi
-        sleep 0.1
-    done
-    if kill -0 "$pid" 2>/dev/null; then
-        fail "the program did not end"
-        kill -KILL "$pid"
-    fi
-    wait "$pid"
-    rc=$?
-}
-
 key() { xdotool key --clearmodifiers --delay 80 "$@"; sleep 0.3; }
 
 # Waits up to twenty seconds for the file to hold the text.
@@ -88,7 +74,7 @@ start "$home" 'autoSwitchMode=0\n' --date 2024-05-01 "$WORK/Diary" && {
     key ctrl+a ctrl+x
     key ctrl+v ctrl+v
     key ctrl+q
-    wait_end
+    finish
     check "Ctrl+Q ends the program with status 0 (was $rc)" test "$rc" -eq 0
     check "Ctrl+Q saved what Ctrl+X and Ctrl+V made" \
         grep -qF "text: Typed FirstTyped First" "$WORK/Diary/2024-05.txt"
@@ -111,7 +97,7 @@ start "$home" 'autoSwitchMode=1\n' --date 2024-05-02 "$WORK/Lake" && {
     key ctrl+s
     sleep 1
     key ctrl+q
-    wait_end
+    finish
     check "the program ended with status 0 (was $rc)" test "$rc" -eq 0
     check "the month file is as it was" cmp -s "$WORK/lake-before.txt" "$WORK/Lake/2024-05.txt"
     check "no other month file was written" test "$(ls "$WORK/Lake")" = "2024-05.txt"
@@ -146,7 +132,7 @@ start "$home" '' --date 2024-05-03 "$WORK/Old" && {
     check "the new place holds May" wait_for_text "$WORK/New place/2024-05.txt" "May third"
     check "the old files stay as they were" diff -r "$WORK/old-before" "$WORK/Old"
     key ctrl+q
-    wait_end
+    finish
     check "dataDir names the new place" \
         grep -qxF "dataDir=$WORK/New place" "$home/.dayleaf/configuration.cfg"
 }
@@ -159,7 +145,7 @@ if [ -n "$(ls /usr/share/hunspell/*.dic 2>/dev/null)" ]; then
     start "$home" 'spellcheck=0\n' --date 2024-05-01 "$WORK/Words" && {
         key F7
         key ctrl+q
-        wait_end
+        finish
         check "F7 switched spell checking on for the next start" \
             grep -qx "spellcheck=1" "$home/.dayleaf/configuration.cfg"
     }
@@ -175,7 +161,7 @@ EOF
     PREFIX=$WORK/no-dict start "$home" 'spellcheck=0\n' --date 2024-05-01 "$WORK/Words" && {
         key F7
         key ctrl+q
-        wait_end
+        finish
         check "without dictionaries F7 leaves spell checking off" \
             grep -qx "spellcheck=0" "$home/.dayleaf/configuration.cfg"
     }

@@ -36,16 +36,7 @@ start() {  # start HOME ARGS...
 # Ends the background program with SIGTERM; sets rc.
 stop() {
     kill -TERM "$pid"
-    for _ in $(seq 1 300); do
-        if ! kill -0 "$pid" 2>/dev/null; then break; fi
-        sleep 0.1
-    done
-    if kill -0 "$pid" 2>/dev/null; then
-        fail "the program did not end"
-        kill -KILL "$pid"
-    fi
-    wait "$pid"
-    rc=$?
+    finish
 }
 
 title() { xdotool getwindowname "$wid"; }

@@ -37,20 +37,6 @@ start() {  # start HOME ARGS...
     return 1
 }
 
-# Waits for the background program to end; sets rc.
-finish() {
-    for _ in $(seq 1 300); do
-        if ! kill -0 "$pid" 2>/dev/null; then break; fi
-        sleep 0.1
-    done
-    if kill -0 "$pid" 2>/dev/null; then
-        fail "the program did not end"
-        kill -KILL "$pid"
-    fi
-    wait "$pid"
-    rc=$?
-}
-
 # --- the command line -------------------------------------------------------
 home=$WORK/cli
 mkdir -p "$home"
