@@ -225,7 +225,13 @@ void MainMenuBar::on_save_button_clicked(GtkAction*) {
 void MainMenuBar::on_save_as_menu_item_activate(GtkAction* action) {
     // From the save-error dialog the old place just failed: no second try.
     if (action) {
-        main_window_.journal.save_to_disk();
+        Journal& journal = main_window_.journal;
+        std::string before = journal.dirs().data_dir;
+        journal.save_to_disk();
+        // That save failed and its dialog already moved the journal.
+        if (journal.dirs().data_dir != before) {
+            return;
+        }
     }
     select_journal(Flow::kSaveAs, _("Select an empty folder for the new location of your journal"),
                    _("The directory name will be the new title of the journal"));

@@ -310,6 +310,36 @@ TEST_F(MainMenuBarTest, SaveErrorDialogOkSavesTheJournalElsewhere) {
     EXPECT_EQ(window().get_day_text(), "Rescued");
 }
 
+TEST_F(MainMenuBarTest, SaveAsFromTheMenuAsksOnceWhenTheOldPlaceFails) {
+    start(journal_with_days());
+    std::filesystem::create_directories(tmp_ / "Rescue");
+    window().set_day_text("Asked once");
+    std::filesystem::remove_all(tmp_ / "Travels");
+    tmp_.write("Travels", "not a directory");
+    int shown = 0;
+    Connection count(dir_chooser(),
+                     connect<void(GtkWidget*)>(dir_chooser(), "show", [&](GtkWidget* chooser) {
+                         // A second question would wait for an answer: give it one.
+                         if (++shown > 1) {
+                             g_idle_add(
+                                 [](gpointer d) -> gboolean {
+                                     gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_CANCEL);
+                                     return G_SOURCE_REMOVE;
+                                 },
+                                 chooser);
+                         }
+                     }));
+    {
+        DialogAnswer ok(window().get_object<GtkDialog>("save_error_dialog"), GTK_RESPONSE_OK);
+        DialogAnswer choose_dir(dir_chooser(), GTK_RESPONSE_OK, [&] { go_to(tmp_ / "Rescue"); });
+        activate("SaveAs");
+        EXPECT_TRUE(ok.answered());
+    }
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(journal_->dirs().data_dir, tmp_ / "Rescue");
+    EXPECT_NE(read(tmp_ / "Rescue/2024-05.txt").find("Asked once"), std::string::npos);
+}
+
 TEST_F(MainMenuBarTest, ASaveAsThatFailsKeepsTheJournalAndItsEdits) {
     start(journal_with_days());
     window().set_day_text("Not lost");
