@@ -2,7 +2,8 @@
 # The main menu's keys as a user presses them, with the month files read back:
 # Ctrl+S saves, Ctrl+X and Ctrl+V edit in edit mode and change nothing in
 # preview mode, Ctrl+Shift+S moves the journal into an empty directory, Ctrl+Q
-# quits after saving, F7 is remembered, and without dictionaries it stays off.
+# quits after saving, Ctrl+H hands the manual to the browser, F7 is remembered,
+# and without dictionaries it stays off.
 # Runs on its own session bus, where the program is a single instance.
 # Usage: main_menu.sh path/to/dayleaf [path/to/dayleaf-cli]
 set -uo pipefail
@@ -135,6 +136,27 @@ start "$home" '' --date 2024-05-03 "$WORK/Old" && {
     finish
     check "dataDir names the new place" \
         grep -qxF "dataDir=$WORK/New place" "$home/.dayleaf/configuration.cfg"
+}
+
+# --- Ctrl+H hands the manual to the web browser --------------------------------
+home=$WORK/help
+# The user's browser is a script that notes what it was given.
+mkdir -p "$home/.config" "$home/.local/share/applications" "$WORK/Manual"
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" >>"%s"\n' "$WORK/browsed" >"$WORK/fake-browser"
+chmod +x "$WORK/fake-browser"
+printf '[Desktop Entry]\nType=Application\nName=Fake browser\nExec=%s %%u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n' \
+    "$WORK/fake-browser" >"$home/.local/share/applications/fake-browser.desktop"
+printf '[Default Applications]\nx-scheme-handler/http=fake-browser.desktop\nx-scheme-handler/https=fake-browser.desktop\n' \
+    >"$home/.config/mimeapps.list"
+printf '1:\n  text: Read the manual\n' >"$WORK/Manual/2024-05.txt"
+start "$home" '' --date 2024-05-01 "$WORK/Manual" && {
+    key ctrl+h
+    page=$home/.dayleaf/tmp/help.html
+    check "Ctrl+H hands help.html to the browser" wait_for_text "$WORK/browsed" "$page"
+    check "help.html is the manual" grep -qF "Dayleaf Documentation" "$page"
+    check "its source lies beside it" test -s "$home/.dayleaf/tmp/source.txt"
+    key ctrl+q
+    finish
 }
 
 # --- F7 is remembered; without dictionaries it stays off ----------------------
