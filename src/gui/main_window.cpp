@@ -32,7 +32,8 @@ namespace dayleaf {
 namespace {
 
 // The window's own look on top of the user's theme: room around the toolbar,
-// a large heading with the shown date, quiet pane titles.
+// a large heading with the shown date, quiet pane titles (the tag list's
+// column header is the tag pane's title).
 constexpr const char* kStyle = R"css(
 .dayleaf-toolbar {
     padding: 4px 4px 4px 0;
@@ -56,6 +57,10 @@ constexpr const char* kStyle = R"css(
 .dayleaf-sidebar calendar {
     padding: 2px;
 }
+.dayleaf-sidebar treeview header button {
+    color: alpha(@theme_fg_color, 0.8);
+    padding: 4px 8px;
+}
 )css";
 
 bool handle_clicked(MainWindow* w, const char* handler) {
@@ -76,6 +81,9 @@ bool handle_clicked(MainWindow* w, const char* handler) {
     }
     return true;
 }
+
+// The tag pane's width when no divider position is stored yet.
+constexpr int TAG_PANE_WIDTH = 260;
 
 }  // namespace
 
@@ -774,8 +782,11 @@ void MainWindow::load_values_from_config() {
 
     gtk_paned_set_position(main_pane_, int(config.read("leftDividerPosition").as_int()));
     if (!config.get("rightDividerPosition").is_int()) {
-        // The tag pane starts collapsed at the right edge.
-        config.set("rightDividerPosition", width);
+        // The tag pane starts wide enough to read its rows. A stored position
+        // that would squeeze it is held off by the pane's own minimum width
+        // (it may not shrink below it, see the window description).
+        int text_width = width - int(config.read("leftDividerPosition").as_int());
+        config.set("rightDividerPosition", std::max(0, text_width - TAG_PANE_WIDTH));
     }
     gtk_paned_set_position(edit_pane, int(config.read("rightDividerPosition").as_int()));
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/journal_window.h"
+#include "gui/categories_tree_view.h"
 #include "gui/day_editor.h"
 #include "gui/gtk_helpers.h"
 #include "gui/main_menu_bar.h"

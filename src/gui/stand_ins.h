@@ -1,7 +1,6 @@
 // Stand-ins for window components that are not built yet. Each carries the
 // name and the operations of the component it stands for, accepts every call
-// the window makes, and never changes journal data: the tag pane hands back
-// exactly the categories of the day it was given. A class here goes when its
+// the window makes, and never changes journal data. A class here goes when its
 // real component lands; the window keeps calling it by the same name.
 #pragma once
 
@@ -22,37 +21,6 @@ namespace dayleaf {
 class Day;
 class Journal;
 class MainWindow;
-
-// The tag pane: lists the shown day's categories and entries, read-only, and
-// hands them back unchanged. Entries added through the new-entry dialog are
-// kept and listed as well.
-class CategoriesTreeView {
-  public:
-    CategoriesTreeView(GtkTreeView* tree_view, MainWindow& main_window);
-    CategoriesTreeView(const CategoriesTreeView&) = delete;
-    CategoriesTreeView& operator=(const CategoriesTreeView&) = delete;
-
-    void clear();
-    void set_day_content(const Day& day);
-    // The day's categories ("text" left empty).
-    DayContent get_day_content() const { return content_; }
-    bool empty() const { return content_.categories.empty(); }
-    void add_category(const std::string& category);
-    bool check_category(const std::string& category);
-    void add_entry(const std::string& category, const std::string& entry);
-    void _on_add_entry_clicked();
-
-    std::vector<std::string> categories;
-    std::string last_category;
-
-  private:
-    void refill();
-
-    GtkTreeView* tree_view_;
-    MainWindow& main_window_;
-    GRef<GtkTreeStore> store_;
-    DayContent content_;
-};
 
 // The insert and format menus: until they land, their action groups hold
 // only the menus of the menu bar, which stay empty.

@@ -173,11 +173,6 @@ TEST_F(MainWindowTest, GeometryRoundTripsThroughTheConfigurationClampedToTheScre
     EXPECT_EQ(gtk_paned_get_position(window().edit_pane), 700);
 }
 
-TEST_F(MainWindowTest, WithoutRightDividerTheTagPaneStartsCollapsed) {
-    start(journal_with_days(), "2024-05-01", "mainFrameWidth=900\nmainFrameHeight=600\n");
-    EXPECT_EQ(journal_->config().get("rightDividerPosition").as_int(), 900);
-}
-
 TEST_F(MainWindowTest, OffScreenPositionCentresTheWindow) {
     start(journal_with_days(), "2024-05-01",
           "mainFrameWidth=800\nmainFrameHeight=600\nmainFrameX=99999\nmainFrameY=10\n");
