@@ -110,7 +110,8 @@ CategoriesTreeView::CategoriesTreeView(GtkTreeView* tree_view, MainWindow& main_
             gchar* markup_b = nullptr;
             gtk_tree_model_get(model, a, kMarkup, &markup_a, -1);
             gtk_tree_model_get(model, b, kMarkup, &markup_b, -1);
-            GCharPtr owned_a(markup_a), owned_b(markup_b);
+            GCharPtr owned_a(markup_a);
+            GCharPtr owned_b(markup_b);
             return collation_key(markup_a).compare(collation_key(markup_b));
         },
         nullptr, nullptr);
@@ -152,17 +153,14 @@ CategoriesTreeView::CategoriesTreeView(GtkTreeView* tree_view, MainWindow& main_
                                       return on_button_press(event);
                                   }));
     connections_.emplace_back(
-        tree_view_, connect<gboolean(GtkWidget*)>(tree_view_, "popup-menu",
-                                                  [this](GtkWidget*) -> gboolean {
-                                                      return on_popup_menu();
-                                                  }));
+        tree_view_,
+        connect<gboolean(GtkWidget*)>(tree_view_, "popup-menu",
+                                      [this](GtkWidget*) -> gboolean { return on_popup_menu(); }));
     connections_.emplace_back(
-        tree_view_, connect<void(GtkWidget*, GtkAllocation*)>(
-                        tree_view_, "size-allocate",
-                        [this](GtkWidget*, GtkAllocation* allocation) {
-                            on_size_allocate(allocation);
-                        },
-                        true));
+        tree_view_,
+        connect<void(GtkWidget*, GtkAllocation*)>(
+            tree_view_, "size-allocate",
+            [this](GtkWidget*, GtkAllocation* allocation) { on_size_allocate(allocation); }, true));
 
     setup_context_menu();
 }
@@ -202,8 +200,8 @@ void CategoriesTreeView::setup_context_menu() {
     gtk_action_group_add_actions(action_group_.get(), entries, G_N_ELEMENTS(entries), this);
     gtk_ui_manager_insert_action_group(main_window_.uimanager, action_group_.get(), -1);
     GError* error = nullptr;
-    ui_merge_id_ = gtk_ui_manager_add_ui_from_string(main_window_.uimanager, kContextMenuUi, -1,
-                                                     &error);
+    ui_merge_id_ =
+        gtk_ui_manager_add_ui_from_string(main_window_.uimanager, kContextMenuUi, -1, &error);
     if (error) {
         log::error(std::string("The tag pane's context menu cannot be built: ") + error->message);
         g_error_free(error);
@@ -423,8 +421,7 @@ void CategoriesTreeView::_on_add_entry_clicked() {
 
 void CategoriesTreeView::on_editing_started(GtkCellEditable* editable, const char* path) {
     GtkTreeIter row;
-    if (!GTK_IS_ENTRY(editable) ||
-        !gtk_tree_model_get_iter_from_string(model(), &row, path)) {
+    if (!GTK_IS_ENTRY(editable) || !gtk_tree_model_get_iter_from_string(model(), &row, path)) {
         return;
     }
     // The user edits the markup, not what Pango made of it.

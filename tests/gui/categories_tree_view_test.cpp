@@ -222,11 +222,11 @@ class TagPaneTest : public ::testing::Test {
 
 TEST_F(TagPaneTest, FillsFromTheDayInCaseInsensitiveOrderAllExpanded) {
     start();
-    EXPECT_EQ(rows(), (std::vector<std::string>{"Empty", "Home", "Odd", "  <b>raw</b>",
-                                                "  __under__", "  ``<tt>``", "  A &amp; B",
-                                                "  a < b & c", "  see http://host/page",
-                                                "  two\\\\", "Weather", "  sunny", "work",
-                                                "  **Bold** idea", "  meeting", "  Report"}));
+    EXPECT_EQ(rows(),
+              (std::vector<std::string>{"Empty", "Home", "Odd", "  <b>raw</b>", "  __under__",
+                                        "  ``<tt>``", "  A &amp; B", "  a < b & c",
+                                        "  see http://host/page", "  two\\\\", "Weather", "  sunny",
+                                        "work", "  **Bold** idea", "  meeting", "  Report"}));
     for (const char* path : {"2", "3", "4"}) {
         GtkTreePath* p = gtk_tree_path_new_from_string(path);
         EXPECT_TRUE(gtk_tree_view_row_expanded(tree(), p)) << path;
@@ -264,8 +264,8 @@ TEST_F(TagPaneTest, RowsNobodyEditedRoundTripToTheMonthFileByteForByte) {
     journal_->change_date(Date{2024, 5, 10});
     EXPECT_FALSE(journal_->month()->edited()) << "reading the pane back changed the day";
     gtk_text_buffer_insert_at_cursor(
-        gtk_text_view_get_buffer(GTK_TEXT_VIEW(window().day_text_field->day_text_view())),
-        "Calm ", -1);
+        gtk_text_view_get_buffer(GTK_TEXT_VIEW(window().day_text_field->day_text_view())), "Calm ",
+        -1);
     journal_->change_date(Date{2024, 5, 1});
     journal_->save_to_disk();
     std::string expected = before;
@@ -410,8 +410,8 @@ TEST_F(TagPaneTest, MouseButtonsSelectClearAndOfferTheMenu) {
         labels.push_back(gtk_menu_item_get_label(GTK_MENU_ITEM(l->data)));
     }
     g_list_free(items);
-    EXPECT_EQ(labels,
-              (std::vector<std::string>{"Change this text", "Add a new entry", "Delete this entry"}));
+    EXPECT_EQ(labels, (std::vector<std::string>{"Change this text", "Add a new entry",
+                                                "Delete this entry"}));
 
     // "Change this text" edits the row clicked.
     p = gtk_tree_path_new_from_string("3:0");
@@ -455,9 +455,8 @@ TEST_F(TagPaneTest, AddingThroughTheDialog) {
 
     // A new category goes to the end, without an entry when none is given.
     {
-        DialogAnswer answer(dialog.dialog(), GTK_RESPONSE_OK, [&] {
-            dialog.category_combo_box().set_active_text("Garden");
-        });
+        DialogAnswer answer(dialog.dialog(), GTK_RESPONSE_OK,
+                            [&] { dialog.category_combo_box().set_active_text("Garden"); });
         gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(tree()));
         window().on_add_new_entry_button_clicked();
     }
@@ -565,6 +564,91 @@ TEST_F(TagPaneTest, DividerLeavesThePaneAUsableWidth) {
         journal_.reset();
         test::pump_events();
     }
+}
+
+// With the real pointer and keyboard. These share the display with every
+// other window, so they run alone (the build runs Pointer* serially).
+class PointerTagPane : public TagPaneTest {
+  protected:
+    void SetUp() override {
+        gchar* found = g_find_program_in_path("xdotool");
+        if (found == nullptr) {
+            GTEST_SKIP() << "needs xdotool";
+        }
+        g_free(found);
+    }
+    // Screen coordinates of the middle of a row's text.
+    std::pair<int, int> point_of(const std::string& path) {
+        GtkTreePath* p = gtk_tree_path_new_from_string(path.c_str());
+        GdkRectangle cell;
+        gtk_tree_view_get_cell_area(tree(), p, nullptr, &cell);
+        gtk_tree_path_free(p);
+        int x = 0, y = 0;
+        gdk_window_get_origin(gtk_tree_view_get_bin_window(tree()), &x, &y);
+        return {x + cell.x + 24, y + cell.y + cell.height / 2};
+    }
+    std::pair<int, int> point_of(GtkWidget* widget) {
+        int x = 0, y = 0;
+        gdk_window_get_origin(gtk_widget_get_window(widget), &x, &y);
+        GtkAllocation a;
+        gtk_widget_get_allocation(widget, &a);
+        return {x + a.x + a.width / 2, y + a.y + a.height / 2};
+    }
+    static std::string str(int n) { return std::to_string(n); }
+    void click(std::pair<int, int> at, const char* button = "1") {
+        ASSERT_TRUE(test::xdotool({"mousemove", str(at.first), str(at.second), "sleep", "0.2",
+                                   "click", button, "sleep", "0.2"}));
+    }
+    void keys(const std::vector<std::string>& names) {
+        std::vector<std::string> args{"key", "--delay", "60"};
+        args.insert(args.end(), names.begin(), names.end());
+        ASSERT_TRUE(test::xdotool(args));
+    }
+    void type(const std::string& text) {
+        ASSERT_TRUE(test::xdotool({"type", "--delay", "40", text}));
+    }
+};
+
+TEST_F(PointerTagPane, EditingAndDeletingWithKeysAndClicksReachTheMonthFile) {
+    start("rightDividerPosition=500\nmainFrameX=0\nmainFrameY=0\n");
+    // Click "meeting", F2, type over the offered text, Enter.
+    click(point_of("4:1"));
+    ASSERT_TRUE(pane().get_selected_node());
+    EXPECT_EQ(pane().get_iter_value(*pane().get_selected_node()), "meeting");
+    keys({"F2"});
+    GtkWidget* field = gtk_window_get_focus(window().main_frame);
+    ASSERT_TRUE(field && GTK_IS_ENTRY(field));
+    EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(field)), "meeting");
+    keys({"ctrl+a"});
+    type("**Team** meeting");
+    keys({"Return"});
+    EXPECT_EQ(pane().get_iter_value(row("4:1")), "**Team** meeting");
+    EXPECT_EQ(markup("4:1"), "<b>Team</b> meeting");
+
+    // Delete removes the row clicked, with its entries.
+    click(point_of("2"));
+    keys({"Delete"});
+    EXPECT_EQ(pane().get_iter_value(row("2")), "Weather");
+
+    // Right click on "sunny", then the menu's "Delete this entry".
+    click(point_of("2:0"), "3");
+    GtkWidget* item = gtk_ui_manager_get_widget(window().uimanager, "/ContextMenu/Delete");
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(test::run_until([&] { return gtk_widget_get_mapped(item); }));
+    click(point_of(item));
+    GtkTreeIter weather = row("2");
+    EXPECT_TRUE(pane().empty(&weather));
+
+    // Ctrl+S saves: the month file holds what the pane shows.
+    gtk_widget_grab_focus(GTK_WIDGET(window().day_text_field->day_text_view()));
+    keys({"ctrl+s"});
+    std::string saved = month_file();
+    EXPECT_NE(saved.find("    '**Team** meeting': null\n"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("Odd"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("sunny"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("  Weather: null\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("    Report: null\n"), std::string::npos) << saved;
+    EXPECT_EQ(journal_->get_day(Date{2024, 5, 1}).text(), "May day");
 }
 
 }  // namespace

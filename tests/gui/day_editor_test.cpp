@@ -727,32 +727,6 @@ void offer_two_files(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint,
     gtk_selection_data_set_uris(data, const_cast<char**>(uris));
 }
 
-// Moves the pointer with xdotool while the main loop runs, so that the
-// program sees the moves as they happen.
-bool xdotool(const std::vector<std::string>& args) {
-    std::vector<char*> argv{const_cast<char*>("xdotool")};
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    GPid pid = 0;
-    bool done = false;
-    if (!g_spawn_async(nullptr, argv.data(), nullptr,
-                       GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,
-                       nullptr, &pid, nullptr)) {
-        return false;
-    }
-    g_child_watch_add(
-        pid,
-        [](GPid p, gint, gpointer d) {
-            *static_cast<bool*>(d) = true;
-            g_spawn_close_pid(p);
-        },
-        &done);
-    bool finished = test::run_until([&] { return done; }, 15000);
-    test::run_until([] { return false; }, 300);
-    return finished;
-}
-
 // Drags with the real pointer: a button that offers two files as a file
 // manager does, above a day editor. The pointer is shared by everything on
 // the display, so these tests run alone (the build marks them RUN_SERIAL).
@@ -811,32 +785,32 @@ class PointerDrag : public ::testing::Test {
     }
     void drag(std::pair<int, int> from, std::pair<int, int> to) {
         auto s = [](int n) { return std::to_string(n); };
-        ASSERT_TRUE(xdotool({"mousemove",
-                             s(from.first),
-                             s(from.second),
-                             "sleep",
-                             "0.2",
-                             "mousedown",
-                             "1",
-                             "sleep",
-                             "0.2",
-                             "mousemove",
-                             s(from.first + 20),
-                             s(from.second),
-                             "sleep",
-                             "0.2",
-                             "mousemove",
-                             s(to.first),
-                             s(to.second),
-                             "sleep",
-                             "0.3",
-                             "mousemove",
-                             s(to.first + 1),
-                             s(to.second),
-                             "sleep",
-                             "0.3",
-                             "mouseup",
-                             "1"}));
+        ASSERT_TRUE(test::xdotool({"mousemove",
+                                   s(from.first),
+                                   s(from.second),
+                                   "sleep",
+                                   "0.2",
+                                   "mousedown",
+                                   "1",
+                                   "sleep",
+                                   "0.2",
+                                   "mousemove",
+                                   s(from.first + 20),
+                                   s(from.second),
+                                   "sleep",
+                                   "0.2",
+                                   "mousemove",
+                                   s(to.first),
+                                   s(to.second),
+                                   "sleep",
+                                   "0.3",
+                                   "mousemove",
+                                   s(to.first + 1),
+                                   s(to.second),
+                                   "sleep",
+                                   "0.3",
+                                   "mouseup",
+                                   "1"}));
     }
 
     GtkWidget* window = nullptr;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace dayleaf::test {
 
@@ -54,6 +55,35 @@ inline std::string save_screenshot(GtkWidget* toplevel, const std::string& name)
     gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr);
     g_object_unref(pixbuf);
     return path;
+}
+
+// Runs xdotool with `args` while the main loop runs, so that the program sees
+// the pointer moves and key presses as they happen; answers whether it ended
+// within 15 seconds. The pointer and the keyboard are shared by everything on
+// the display: tests that use this run alone (named Pointer*).
+inline bool xdotool(const std::vector<std::string>& args) {
+    std::vector<char*> argv{const_cast<char*>("xdotool")};
+    for (const std::string& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    GPid pid = 0;
+    bool done = false;
+    if (!g_spawn_async(nullptr, argv.data(), nullptr,
+                       GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,
+                       nullptr, &pid, nullptr)) {
+        return false;
+    }
+    g_child_watch_add(
+        pid,
+        [](GPid p, gint, gpointer d) {
+            *static_cast<bool*>(d) = true;
+            g_spawn_close_pid(p);
+        },
+        &done);
+    bool finished = run_until([&] { return done; }, 15000);
+    run_until([] { return false; }, 300);
+    return finished;
 }
 
 // A screenshot name that tells the theme apart: "<prefix>-Adwaita-dark" under
