@@ -9,18 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "app/application.h"
-#include "app/journal.h"
-#include "gui/gui_test_util.h"
 #include "gui/info.h"
 #include "gui/main_window.h"
 #include "gui/new_entry_dialog.h"
 #include "journal/day.h"
 #include "journal/month.h"
 #include "journal/month_files.h"
-#include "support/temp_dir.h"
-#include "util/config.h"
-#include "util/filesystem.h"
+#include "main_window_fixture.h"
 
 namespace dayleaf {
 namespace {
@@ -50,83 +45,24 @@ constexpr const char* kMonth =
     "10:\n"
     "  text: Lake\n";
 
-// Answers the next showing of a modal dialog with `response` after `prepare`.
-class DialogAnswer {
-  public:
-    DialogAnswer(GtkDialog* dialog, int response, std::function<void()> prepare = {})
-        : dialog_(dialog), response_(response), prepare_(std::move(prepare)) {
-        source_ = g_timeout_add(20, &DialogAnswer::poll, this);
-    }
-    ~DialogAnswer() {
-        if (source_) {
-            g_source_remove(source_);
-        }
-    }
-    DialogAnswer(const DialogAnswer&) = delete;
-    DialogAnswer& operator=(const DialogAnswer&) = delete;
+using test::DialogAnswer;
 
-  private:
-    static gboolean poll(gpointer data) {
-        auto* self = static_cast<DialogAnswer*>(data);
-        if (!gtk_widget_get_visible(GTK_WIDGET(self->dialog_)) && ++self->tries_ < 250) {
-            return G_SOURCE_CONTINUE;
-        }
-        if (gtk_widget_get_visible(GTK_WIDGET(self->dialog_))) {
-            if (self->prepare_) {
-                self->prepare_();
-            }
-            gtk_dialog_response(self->dialog_, self->response_);
-        }
-        self->source_ = 0;
-        return G_SOURCE_REMOVE;
-    }
-
-    GtkDialog* dialog_;
-    int response_;
-    std::function<void()> prepare_;
-    int tries_ = 0;
-    guint source_ = 0;
-};
-
-class TagPaneTest : public ::testing::Test {
+class TagPaneTest : public test::MainWindowFixture {
   protected:
-    void TearDown() override {
-        journal_.reset();
-        test::pump_events();
-    }
-
     // The canonical form of kMonth, as the program writes month files.
     std::string canonical_month() {
         return emit_month_content(parse_month_content(kMonth, 2024, 5, "2024-05.txt"));
     }
 
-    void start(const std::string& config = "rightDividerPosition=500\n",
-               const std::string& month = "") {
-        tmp_.write("J/2024-05.txt", month.empty() ? canonical_month() : month);
-        default_config_ = std::make_unique<Config>();
-        dirs_ = std::make_unique<Filenames>(
-            *default_config_,
-            FixedDirs::with(DAYLEAF_SOURCE_DATA_DIR, tmp_ / "locale", tmp_ / "home"));
-        tmp_.write("home/.dayleaf/configuration.cfg",
-                   "firstStart=0\nshowTagsPane=1\nmainFrameWidth=1024\nmainFrameHeight=700\n"
-                   "leftDividerPosition=250\n" +
-                       config);
-        CommandLine args;
-        args.journal = tmp_ / "J";
-        args.start_date = "2024-05-01";
-        journal_ = std::make_unique<Journal>(*default_config_, *dirs_, args,
-                                             [](Journal& j) -> std::unique_ptr<JournalWindow> {
-                                                 return std::make_unique<MainWindow>(j);
-                                             });
-        GApplication* app = G_APPLICATION(journal_->application().gtk());
-        g_application_set_flags(
-            app, GApplicationFlags(G_APPLICATION_HANDLES_COMMAND_LINE | G_APPLICATION_NON_UNIQUE));
-        ASSERT_TRUE(g_application_register(app, nullptr, nullptr));
-        ASSERT_NE(journal_->frame(), nullptr);
-        test::wait_until_drawn(GTK_WIDGET(window().main_frame));
+    // The journal with kMonth on 1 May 2024 in a 1024 x 700 window with the tag pane.
+    void start_pane(const std::string& config = "rightDividerPosition=500\n") {
+        tmp_.write("J/2024-05.txt", canonical_month());
+        start(tmp_ / "J", "2024-05-01",
+              "firstStart=0\nshowTagsPane=1\nmainFrameWidth=1024\nmainFrameHeight=700\n"
+              "leftDividerPosition=250\n" +
+                  config);
     }
 
-    MainWindow& window() { return *static_cast<MainWindow*>(journal_->frame()); }
     CategoriesTreeView& pane() { return *window().categories_tree_view; }
     GtkTreeView* tree() { return pane().tree_view(); }
     std::string month_file() { return dayleaf::testing::TempDir::read(tmp_ / "J/2024-05.txt"); }
@@ -213,15 +149,11 @@ class TagPaneTest : public ::testing::Test {
     }
     std::string error_shown() { return window().infobar->message_text(); }
 
-    dayleaf::testing::TempDir tmp_;
-    std::unique_ptr<Config> default_config_;
-    std::unique_ptr<Filenames> dirs_;
-    std::unique_ptr<Journal> journal_;
     std::vector<std::string> collected_;
 };
 
 TEST_F(TagPaneTest, FillsFromTheDayInCaseInsensitiveOrderAllExpanded) {
-    start();
+    start_pane();
     EXPECT_EQ(rows(),
               (std::vector<std::string>{"Empty", "Home", "Odd", "  <b>raw</b>", "  __under__",
                                         "  ``<tt>``", "  A &amp; B", "  a < b & c",
@@ -257,7 +189,7 @@ TEST_F(TagPaneTest, FillsFromTheDayInCaseInsensitiveOrderAllExpanded) {
 }
 
 TEST_F(TagPaneTest, RowsNobodyEditedRoundTripToTheMonthFileByteForByte) {
-    start();
+    start_pane();
     const std::string before = month_file();
     ASSERT_EQ(before, canonical_month());
     // Away and back: the pane is read into the day and filled again.
@@ -274,7 +206,7 @@ TEST_F(TagPaneTest, RowsNobodyEditedRoundTripToTheMonthFileByteForByte) {
 }
 
 TEST_F(TagPaneTest, EditingOffersTheMarkupAndStoresTheNewText) {
-    start();
+    start_pane();
     // Entry row "meeting" becomes bold, and back.
     EXPECT_EQ(edit("4:1", "**meeting**"), "meeting");
     EXPECT_EQ(markup("4:1"), "<b>meeting</b>");
@@ -302,7 +234,7 @@ TEST_F(TagPaneTest, EditingOffersTheMarkupAndStoresTheNewText) {
 }
 
 TEST_F(TagPaneTest, ReservedAndEmptyTextsAreRefused) {
-    start();
+    start_pane();
     // "text" names the day's text: no category may take it.
     edit("1", "text");
     EXPECT_EQ(error_shown(), "\"text\" is a reserved keyword");
@@ -324,7 +256,7 @@ TEST_F(TagPaneTest, ReservedAndEmptyTextsAreRefused) {
 }
 
 TEST_F(TagPaneTest, ACategoryRenamedToAnotherKeepsTheEntriesOfBoth) {
-    start();
+    start_pane();
     edit("3", "work");
     // Two rows until the day is stored; then one key with every entry.
     EXPECT_EQ(pane().get_iter_value(row("3")), "work");
@@ -339,7 +271,7 @@ TEST_F(TagPaneTest, ACategoryRenamedToAnotherKeepsTheEntriesOfBoth) {
 }
 
 TEST_F(TagPaneTest, AnEditInProgressIsStoredWhenTheDayChanges) {
-    start();
+    start_pane();
     select("4:2");
     send_key(GDK_KEY_F2);
     GtkWidget* focus = gtk_window_get_focus(window().main_frame);
@@ -352,7 +284,7 @@ TEST_F(TagPaneTest, AnEditInProgressIsStoredWhenTheDayChanges) {
 }
 
 TEST_F(TagPaneTest, DeleteKeyAndMenuRemoveTheSelectedRowWithItsChildren) {
-    start();
+    start_pane();
     // Nothing selected: nothing happens.
     gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(tree()));
     send_key(GDK_KEY_Delete);
@@ -376,7 +308,7 @@ TEST_F(TagPaneTest, DeleteKeyAndMenuRemoveTheSelectedRowWithItsChildren) {
 }
 
 TEST_F(TagPaneTest, MouseButtonsSelectClearAndOfferTheMenu) {
-    start();
+    start_pane();
     GdkRectangle first;
     GtkTreePath* p = gtk_tree_path_new_from_string("1");
     gtk_tree_view_get_cell_area(tree(), p, nullptr, &first);
@@ -427,7 +359,7 @@ TEST_F(TagPaneTest, MouseButtonsSelectClearAndOfferTheMenu) {
 }
 
 TEST_F(TagPaneTest, AddingThroughTheDialog) {
-    start();
+    start_pane();
     NewEntryDialog& dialog = *window().new_entry_dialog;
     // From a selected entry: its category is offered, the focus waits in the entry box.
     select("4:0");
@@ -471,7 +403,7 @@ TEST_F(TagPaneTest, AddingThroughTheDialog) {
 }
 
 TEST_F(TagPaneTest, KnownCategoriesStaySortedAndUnique) {
-    start();
+    start_pane();
     pane().categories = {"alpha", "Gamma"};
     pane().add_category("beta");
     pane().add_category("Gamma");
@@ -483,7 +415,7 @@ TEST_F(TagPaneTest, KnownCategoriesStaySortedAndUnique) {
 }
 
 TEST_F(TagPaneTest, FormatOperationsWorkOnTheSelectedRow) {
-    start();
+    start_pane();
     EXPECT_FALSE(pane().get_selected_node());
     select("3:0");
     std::optional<GtkTreeIter> selected = pane().get_selected_node();
@@ -498,7 +430,7 @@ TEST_F(TagPaneTest, FormatOperationsWorkOnTheSelectedRow) {
 }
 
 TEST_F(TagPaneTest, HeaderSortsAndTypingFindsARow) {
-    start();
+    start_pane();
     pane().add_entry("Alpha", "");
     EXPECT_EQ(rows().back(), "Alpha");
     GtkTreeViewColumn* column = gtk_tree_view_get_column(tree(), 0);
@@ -523,7 +455,7 @@ TEST_F(TagPaneTest, HeaderSortsAndTypingFindsARow) {
 }
 
 TEST_F(TagPaneTest, WrapWidthFollowsThePane) {
-    start();
+    start_pane();
     auto wrap_width = [&] {
         gint width = 0;
         g_object_get(pane().renderer(), "wrap-width", &width, nullptr);
@@ -550,7 +482,7 @@ TEST_F(TagPaneTest, WrapWidthFollowsThePane) {
 TEST_F(TagPaneTest, DividerLeavesThePaneAUsableWidth) {
     for (const char* config : {"", "rightDividerPosition=5000\n", "rightDividerPosition=740\n"}) {
         SCOPED_TRACE(config);
-        start(config);
+        start_pane(config);
         GtkWidget* pane_widget = window().get_object<GtkWidget>("annotations_pane");
         EXPECT_TRUE(test::run_until([&] {
             return gtk_widget_get_allocated_width(pane_widget) >= 180;
@@ -610,7 +542,7 @@ class PointerTagPane : public TagPaneTest {
 };
 
 TEST_F(PointerTagPane, EditingAndDeletingWithKeysAndClicksReachTheMonthFile) {
-    start("rightDividerPosition=500\nmainFrameX=0\nmainFrameY=0\n");
+    start_pane("rightDividerPosition=500\nmainFrameX=0\nmainFrameY=0\n");
     // Click "meeting", F2, type over the offered text, Enter.
     click(point_of("4:1"));
     ASSERT_TRUE(pane().get_selected_node());
