@@ -478,6 +478,24 @@ TEST_F(TagPaneTest, WrapWidthFollowsThePane) {
     EXPECT_EQ(wrap_width(), expected());
 }
 
+TEST_F(TagPaneTest, LongEntriesWrapInsideThePane) {
+    start_pane();
+    pane().add_entry("Weather",
+                     "Long walk along the **northern shore** of the lake before the rain came in "
+                     "from the hills");
+    select("3:1");
+    test::run_until([] { return false; }, 200);
+    GtkTreePath* p = gtk_tree_path_new_from_string("3:1");
+    GdkRectangle cell;
+    gtk_tree_view_get_cell_area(tree(), p, nullptr, &cell);
+    gtk_tree_path_free(p);
+    // Several lines high, and no wider than the list.
+    EXPECT_GT(cell.height, 50);
+    EXPECT_LE(cell.x + cell.width, gtk_widget_get_allocated_width(GTK_WIDGET(tree())));
+    test::save_screenshot(GTK_WIDGET(window().main_frame),
+                          test::themed_name("tag_pane_wrapped_1024x700"));
+}
+
 // The pane opens wide enough to use, whatever the stored divider says.
 TEST_F(TagPaneTest, DividerLeavesThePaneAUsableWidth) {
     for (const char* config : {"", "rightDividerPosition=5000\n", "rightDividerPosition=740\n"}) {
