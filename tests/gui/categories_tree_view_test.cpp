@@ -345,6 +345,21 @@ TEST_F(TagPaneTest, MouseButtonsSelectClearAndOfferTheMenu) {
     EXPECT_EQ(labels, (std::vector<std::string>{"Change this text", "Add a new entry",
                                                 "Delete this entry"}));
 
+    // The menu key offers the menu for the selected row, or for none.
+    for (bool selected : {true, false}) {
+        if (selected) {
+            select("1");
+        } else {
+            gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(tree()));
+        }
+        gboolean handled = FALSE;
+        g_signal_emit_by_name(tree(), "popup-menu", &handled);
+        EXPECT_TRUE(handled);
+        EXPECT_EQ(action_sensitive("/ContextMenu/Delete"), selected);
+        EXPECT_TRUE(action_sensitive("/ContextMenu/AddEntry"));
+        gtk_menu_popdown(menu);
+    }
+
     // "Change this text" edits the row clicked.
     p = gtk_tree_path_new_from_string("3:0");
     GdkRectangle sunny;
