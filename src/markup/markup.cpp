@@ -234,15 +234,17 @@ quillmark::Settings _get_config(const std::string& target, Options& options) {
         // Formulas are tagged text, so the converter leaves them unescaped.
         pre.emplace_back(R"(\\\[\s*(.+?)\s*\\\])", R"(BEGINEQUATION''\1''ENDEQUATION)");
         pre.emplace_back(R"(\$\$\s*(.+?)\s*\$\$)", R"(BEGINEQUATION''\1''ENDEQUATION)");
-        post.emplace_back("BEGINEQUATION(.+)ENDEQUATION", R"($$\1$$)");
+        // Lazy, so that two formulas on one line stay two formulas.
+        post.emplace_back("BEGINEQUATION(.+?)ENDEQUATION", R"($$\1$$)");
         pre.emplace_back(R"(\\\(\s*(.+?)\s*\\\))", R"(BEGINMATH''\1''ENDMATH)");
-        post.emplace_back("BEGINMATH(.+)ENDMATH", R"($\1$)");
+        post.emplace_back("BEGINMATH(.+?)ENDMATH", R"($\1$)");
         post.emplace_back("„", "\"");
         post.emplace_back("”", "\"");
         post.emplace_back("“", "\"");
         styles.push_back("makeidx");
         post.emplace_back("BEGININDEX(.+?)ENDINDEX", R"(\\index{\1})");
-        post.emplace_back("begin{document}", "makeindex\n\\\\begin{document}");
+        post.emplace_back("begin{document}", literal_template(std::string(TEX_PREAMBLE.substr(1)) +
+                                                              "\\makeindex\n\\begin{document}"));
         post.emplace_back("end{document}", "printindex\n\n\\\\end{document}");
         post.emplace_back(std::string(COLOR_ESCAPED), R"(\\textcolor{\2}{\1})");
     } else if (target == "txt") {

@@ -59,6 +59,19 @@ inline constexpr bool FORMULAS_SUPPORTED = true;
 inline constexpr std::string_view MATHJAX_DELIMITERS[] = {"$$", R"(\()", R"(\))", R"(\[)", R"(\])"};
 // The lines that load the formula script, inserted before the end of the body.
 std::string MATHJAX();
+// What a LaTeX document of the program needs beyond the converter's header,
+// put before \makeindex. Coloured text: an unknown colour name only warns. A
+// character the LaTeX fonts have no glyph for, and a picture file that is not
+// there, show a framed mark instead of ending the run with an error: a journal
+// must compile whatever its days hold.
+inline constexpr std::string_view TEX_PREAMBLE =
+    "\\usepackage[hideerrors]{xcolor}\n"
+    "\\makeatletter\n"
+    "\\def\\UTFviii@undefined@err#1{\\fbox{?}}\n"
+    "\\let\\dayleaf@includegraphics\\includegraphics\n"
+    "\\renewcommand{\\includegraphics}[2][]{\\IfFileExists{#2}"
+    "{\\dayleaf@includegraphics[#1]{#2}}{\\fbox{\\texttt{\\detokenize{#2}}}}}\n"
+    "\\makeatother\n";
 
 // Options of a conversion: "font", "bgcolor", "fgcolor", "toc" ("0" or "1")
 // and "add_mathjax" (set by convert). Options that the front end does not use

@@ -86,11 +86,14 @@ std::vector<std::string> build_header(std::array<std::string, 3> texts, const Se
         for (std::string& s : styles)
             s = drop_extension(s);
     }
+    // A header text is text for every target. LaTeX once let a header through
+    // unescaped unless it held a command, and a title such as "A & B" or
+    // "50%" broke the document; its backslashes are text as well.
     for (std::string& h : texts) {
-        if (cx.target != Target::tex || cx.rx.texCommand.contains(h))
-            h = doEscape(cx.target, h);
         if (cx.target == Target::tex)
-            h = doFinalEscape(cx.target, h);
+            h = doFinalEscape(cx.target, doEscape(cx.target, maskEscapeChar(h)));
+        else
+            h = doEscape(cx.target, h);
     }
 
     const std::array<std::pair<std::string, bool>, 5> empties = {{

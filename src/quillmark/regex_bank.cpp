@@ -76,8 +76,7 @@ RegexBank::RegexBank()
               kIgnoreCase),
       tableBorder(R"re( (\|+) *$)re"),
       tableSpan(R"re( (\|+)\| )re"),
-      guess(R"re(^(www[23]?|ftp)\.)re", kIgnoreCase),
-      texCommand(R"re(\\\w+{)re") {
+      guess(R"re(^(www[23]?|ftp)\.)re", kIgnoreCase) {
     urlskel = {
         {"proto", R"re((https?|ftp|news|telnet|gopher|wais)://)re"},
         {"guess", R"re((www[23]?|ftp)\.)re"},

@@ -29,7 +29,6 @@ struct RegexBank {
     Regex tableBorder;  // a row that ends with bars: " (\|+) *$"
     Regex tableSpan;    // " (\|+)\| "
     Regex guess;        // an address that begins like a host name
-    Regex texCommand;   // a LaTeX command in a header text
 
     // The parts of the link patterns, by name (proto, guess, login, pass,
     // chars, anchor, form, punct).

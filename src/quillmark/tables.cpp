@@ -119,11 +119,22 @@ std::vector<std::string> TableMaster::dump() const {
     const std::string& align = tags["_tableAlign" + align_];
     std::string cols;
     if (rules.text("tablecellaligntype") == "column") {
+        // The first row aligns the columns; a later row with more columns
+        // gets left-aligned ones, since LaTeX refuses a row wider than its
+        // table.
+        std::vector<std::string> colalign = colalign_;
+        for (const TableRow& row : rows_) {
+            std::size_t width = 0;
+            for (std::size_t i = 0; i < row.cells.size(); ++i)
+                width += static_cast<std::size_t>(i < row.cellspan.size() ? row.cellspan[i] : 1);
+            if (width > colalign.size())
+                colalign.resize(width, "Left");
+        }
         const std::string& colsep = tags["tableColAlignSep"];
-        for (std::size_t i = 0; i < colalign_.size(); ++i) {
+        for (std::size_t i = 0; i < colalign.size(); ++i) {
             if (i > 0)
                 cols += colsep;
-            cols += tags["_tableColAlign" + colalign_[i]];
+            cols += tags["_tableColAlign" + colalign[i]];
         }
     }
     std::string open = replace_mark(tags["tableOpen"], "~A~", align);

@@ -233,6 +233,8 @@ constexpr std::string_view kHeaderTex =
     "\\usepackage{paralist} %% needed for compact lists\n"
     "\\usepackage[normalem]{ulem} %% needed by strike\n"
     "\\usepackage[urlcolor=blue,colorlinks=true]{hyperref}\n"
+    "\\providecommand{\\htmladdnormallink}[2]{\\href{#2}{#1}} %% the url and email tags\n"
+    "\\usepackage{underscore} %% raw text keeps its underscores bare\n"
     "\\usepackage[%(ENCODING)s]{inputenc}  %% char encoding\n"
     "\\usepackage{%(STYLE)s}  %% user defined\n"
     "\n"

@@ -168,7 +168,7 @@ TEST(Convert, FiltersPerTarget) {
         {"[Party 2023-12-31]", "html", R"(<a href="#2023-12-31">Party</a>)", "", "named day link"},
         {"[2023-12-31]", "html", R"(<a href="#2023-12-31">2023-12-31</a>)", "", "bare day link"},
         {"[Party 2023-12-31]", "txt", "Party (2023-12-31)", "[", "named day link in txt"},
-        {"[Party 2023-12-31]", "tex", "Party (2023-12-31)", "htmladdnormallink", "in tex"},
+        {"[Party 2023-12-31]", "tex", "Party (2023-12-31)", "htmladdnormallink{", "in tex"},
         {"[2023-12-31]", "txt", "[2023-12-31]", "", "a bare date stays"},
         // Picture widths.
         {"[pic.png?200]", "html", R"(<img class="center" width="200" src="pic.png" alt="">)", "",
@@ -182,6 +182,10 @@ TEST(Convert, FiltersPerTarget) {
         {R"(\[ E = mc^2 \])", "tex", "$$E = mc^2$$", "EQUATION", "display formula"},
         {"$$ a_1 + b $$", "tex", "$$a_1 + b$$", "EQUATION", "display formula, dollars"},
         {R"(so \( x^2 \) holds)", "tex", "so $x^2$ holds", "MATH", "inline formula"},
+        // Two formulas on one line: a greedy filter joined them and left the
+        // marker words in between.
+        {R"(\(a\) and \(b\))", "tex", "$a$ and $b$", "MATH", "two inline formulas"},
+        {R"($$a$$ and \[ b \])", "tex", "$$a$$ and $$b$$", "EQUATION", "two display formulas"},
         // Euro sign and quotes for LaTeX.
         {"Cost: 5 €", "tex", "Cost: 5 Euro", "€", "euro"},
         {"„a“ and “b”", "tex", "\"a\" and \"b\"", "“", "typographic quotes"},

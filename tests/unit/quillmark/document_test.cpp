@@ -77,10 +77,13 @@ TEST(Header, EscapesPerTarget) {
     EXPECT_TRUE(has_line(Converter().doHeader({"A & B"}, html), "<title>A &amp; B</title>"));
     Settings tex = settings("tex");
     Converter c;
-    EXPECT_TRUE(has_line(c.finish_him(c.doHeader({"A & B"}, tex), tex), "\\title{A & B}"));
-    // A header with a LaTeX command is escaped; its own backslash stays one.
+    // A LaTeX header is text too: an unescaped "&" or "%" broke the document.
+    EXPECT_TRUE(
+        has_line(c.finish_him(c.doHeader({"A & B", "50% #1"}, tex), tex), "\\title{A \\& B}"));
+    EXPECT_TRUE(
+        has_line(c.finish_him(c.doHeader({"A & B", "50% #1"}, tex), tex), "\\author{50\\% \\#1}"));
     EXPECT_TRUE(has_line(c.finish_him(c.doHeader({"\\textbf{x} & y_z"}, tex), tex),
-                         "\\title{\\textbf\\{x\\} \\& y\\_z}"));
+                         "\\title{$\\backslash$textbf\\{x\\} \\& y\\_z}"));
 }
 
 TEST(Header, StylesAreRepeatedInOrder) {
@@ -106,6 +109,9 @@ TEST(Header, TexWithoutAuthorAndDate) {
                      "\\usepackage{graphicx}", "\\usepackage{paralist} % needed for compact lists",
                      "\\usepackage[normalem]{ulem} % needed by strike",
                      "\\usepackage[urlcolor=blue,colorlinks=true]{hyperref}",
+                     "\\providecommand{\\htmladdnormallink}[2]{\\href{#2}{#1}} % the url and "
+                     "email tags",
+                     "\\usepackage{underscore} % raw text keeps its underscores bare",
                      "\\usepackage[utf8]{inputenc}  % char encoding", "", "\\title{T}",
                      "\\begin{document}", "\\maketitle", "\\clearpage", ""}));
 }

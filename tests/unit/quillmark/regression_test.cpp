@@ -22,6 +22,11 @@ const Case kCases[] = {
     // A broken title pattern made every title a paragraph.
     {"a title with spaces inside its marks", "html",
      "= Trip =", "\n<section>\n<h1>Trip</h1>\n\n</section>"},
+    // The column list came from the first row alone, and LaTeX stops at a
+    // row with more cells than its table has columns.
+    {"a later row wider than the first", "tex", "| a | b |\n| c | d | e |\n| f || g | h |",
+     "\n\\begin{tabular}{@{}llll@{}}\na & b \\\\\nc & d & e \\\\\n"
+     "\\multicolumn{2}{l}{f} & g & h \\\\\n\\end{tabular}\n"},
 };
 
 class Regression : public ::testing::TestWithParam<Case> {};
