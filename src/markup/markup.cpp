@@ -224,7 +224,9 @@ quillmark::Settings _get_config(const std::string& target, Options& options) {
         // \includegraphics accepts with blanks and dots in the name.
         pre.emplace_back(R"(\["")", R"([""")");
         pre.emplace_back(R"(""\.)", R"(""".)");
-        post.emplace_back(R"re(includegraphics\{(.*)")re" + prefix, R"(includegraphics{"\1)");
+        // Within one picture: with a second picture on the line the quote
+        // moved into the first one, and LaTeX stopped at its unbalanced quotes.
+        post.emplace_back(R"re(includegraphics\{([^}]*)")re" + prefix, R"(includegraphics{"\1)");
         // Links to local files use the "run:" scheme.
         post.emplace_back(R"(htmladdnormallink\{(.*)\}\{)" + prefix + R"((.*)\})",
                           R"(htmladdnormallink{\1}{run:\2})");
@@ -252,17 +254,20 @@ quillmark::Settings _get_config(const std::string& target, Options& options) {
         post.emplace_back(R"(\[WIDTH(\d+)-(.+)\])", R"([\2?\1])");
     }
 
+    // A name never reaches past a closing bracket: two links or pictures on
+    // one line stay two.
     if (target == "html") {
-        pre.emplace_back(R"(\[(?P<name>.+)\s+(?P<date>\d{4}-\d{2}-\d{2})\s*\])",
+        pre.emplace_back(R"(\[(?P<name>[^\]]+)\s+(?P<date>\d{4}-\d{2}-\d{2})\s*\])",
                          R"([\g<name> #\g<date>])");
         pre.emplace_back(R"(\[(?P<date>\d{4}-\d{2}-\d{2})\])", R"([\g<date> #\g<date>])");
     } else {
-        pre.emplace_back(R"(\[(?P<name>.+)\s+(?P<date>\d{4}-\d{2}-\d{2})\])",
+        pre.emplace_back(R"(\[(?P<name>[^\]]+)\s+(?P<date>\d{4}-\d{2}-\d{2})\])",
                          R"(\g<name> (\g<date>))");
     }
 
-    pre.emplace_back(R"(\[((?:\S.*\S|\S)\.(png|jpe?g|gif|eps|bmp|svg))\?(\d+)\])",
-                     R"([WIDTH\3-\1])");
+    pre.emplace_back(
+        R"(\[((?:[^\]\s][^\]]*[^\]\s]|[^\]\s])\.(png|jpe?g|gif|eps|bmp|svg))\?(\d+)\])",
+        R"([WIDTH\3-\1])");
     post.emplace_back(std::string(COLOR_ESCAPED), R"(\1)");
 
     config.set("preproc", std::move(pre));

@@ -1,6 +1,8 @@
 // dayleaf-cli: a small companion program for scripting. Each subcommand is one
 // function with its own usage line; main() only dispatches.
+#include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -12,11 +14,16 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/exports.h"
 #include "journal/example_content.h"
 #include "journal/help.h"
+#include "journal/month_files.h"
 #include "markup/markup.h"
 #include "markup/pango_markup.h"
 #include "quillmark/quillmark.h"
+#include "util/config.h"
+#include "util/dates.h"
+#include "util/filesystem.h"
 #include "util/log.h"
 #include "util/unicode.h"
 
@@ -153,6 +160,154 @@ int cmd_example_content(Args args) {
     return 0;
 }
 
+// The export's option values; false when an option is unknown, repeated,
+// lacks its value or has a value it does not take.
+struct ExportArgs {
+    std::optional<std::string> journal;
+    std::optional<std::string> format;
+    std::optional<dayleaf::Date> from;
+    std::optional<dayleaf::Date> to;
+    std::optional<std::string> content;
+    std::optional<std::vector<std::string>> tags;
+    std::optional<std::string> output;
+    bool help = false;
+};
+
+bool parse_export_args(Args args, ExportArgs& out) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string_view a = args[i];
+        if (a == "--help" || a == "-h") {
+            out.help = true;
+            continue;
+        }
+        if (i + 1 >= args.size())
+            return false;
+        const std::string value = args[++i];
+        auto set_once = [&value](std::optional<std::string>& slot) {
+            if (slot)
+                return false;
+            slot = value;
+            return true;
+        };
+        auto date_once = [&value](std::optional<dayleaf::Date>& slot) {
+            if (slot)
+                return false;
+            slot = dayleaf::get_date_from_date_string(value);
+            return slot.has_value();
+        };
+        bool ok = false;
+        if (a == "--journal") {
+            ok = set_once(out.journal);
+        } else if (a == "--format") {
+            ok = set_once(out.format) && (value == "txt" || value == "html" || value == "tex");
+        } else if (a == "--from") {
+            ok = date_once(out.from);
+        } else if (a == "--to") {
+            ok = date_once(out.to);
+        } else if (a == "--content") {
+            ok = set_once(out.content) && (value == "text" || value == "tags" || value == "both");
+        } else if (a == "--tags" && !out.tags) {
+            // Tag names as the journal lists them; a leading "#" is allowed.
+            out.tags.emplace();
+            for (std::string tag : dayleaf::unicode::split(value, ",")) {
+                tag = dayleaf::unicode::strip(tag);
+                if (!tag.empty() && tag.front() == '#')
+                    tag.erase(0, 1);
+                if (!tag.empty())
+                    out.tags->push_back(tag);
+            }
+            ok = !out.tags->empty();
+        } else if (a == "--output") {
+            ok = set_once(out.output) && !value.empty();
+        }
+        if (!ok)
+            return false;
+    }
+    return out.help || (out.journal && out.format);
+}
+
+constexpr std::string_view kExportHelp =
+    "Writes days of a journal to one file as plain text, an HTML page or a LaTeX document.\n"
+    "\n"
+    "  --journal DIR         the journal directory (its YYYY-MM.txt month files)\n"
+    "  --format FORMAT       txt, html or tex\n"
+    "  --from, --to DATE     only the days of this range, YYYY-MM-DD, in either order;\n"
+    "                        either bound alone leaves the other side open\n"
+    "  --content WHAT        text, tags or both (default both)\n"
+    "  --tags TAG,...        only days that carry one of these tags (category names or\n"
+    "                        hashtags as the journal lists them), with only their contents\n"
+    "  --output FILE         the file to write (replaced whole, or left as it was on\n"
+    "                        failure); standard output without it\n"
+    "\n"
+    "Exit status: 0 done, 1 failure (the reason on standard error), 2 wrong usage.\n";
+
+int fail(const std::string& reason) {
+    std::fprintf(stderr, "dayleaf-cli export: %s\n", reason.c_str());
+    return 1;
+}
+
+int cmd_export(Args args) {
+    ExportArgs parsed;
+    if (!parse_export_args(args, parsed))
+        return kUsage;
+    if (parsed.help) {
+        std::fputs(
+            "usage: dayleaf-cli export --journal DIR --format txt|html|tex [--from DATE] "
+            "[--to DATE]\n"
+            "         [--content text|tags|both] [--tags TAG,...] [--output FILE]\n\n",
+            stdout);
+        std::fwrite(kExportHelp.data(), 1, kExportHelp.size(), stdout);
+        return 0;
+    }
+    // Day headings in the user's language and date format, as the program writes them.
+    std::setlocale(LC_ALL, "");
+
+    const std::string& directory = *parsed.journal;
+    if (!dayleaf::is_directory(directory))
+        return fail("the journal " + directory + " is no directory");
+    dayleaf::MonthMap months;
+    try {
+        // The reason goes into the one line below rather than into a log record too.
+        dayleaf::log::set_level(dayleaf::log::kError + 1);
+        months = dayleaf::load_all_months_from_disk(directory);
+        dayleaf::log::set_level(dayleaf::log::kWarning);
+    } catch (const std::exception& e) {
+        return fail("cannot read the journal " + directory + ": " + e.what());
+    }
+
+    dayleaf::ExportChoice choice;
+    if (parsed.from || parsed.to) {
+        choice.export_all_days = false;
+        choice.start = parsed.from.value_or(dayleaf::kMinDate);
+        choice.end = parsed.to.value_or(dayleaf::kMaxDate);
+    }
+    const std::string content = parsed.content.value_or("both");
+    choice.include_text = content != "tags";
+    choice.include_tags = content != "text";
+    if (parsed.tags) {
+        choice.is_filtered = true;
+        choice.exported_categories = *parsed.tags;
+    }
+    choice.date_format = dayleaf::Config::defaults().at("exportDateFormat").as_string();
+    const std::string font = dayleaf::Config::defaults().at("previewFont").as_string();
+
+    const std::string document = dayleaf::get_export_string(
+        dayleaf::non_empty_days(months), choice, *parsed.format, dayleaf::abspath(directory), font);
+    if (!parsed.output) {
+        if (std::fwrite(document.data(), 1, document.size(), stdout) != document.size() ||
+            std::fflush(stdout) != 0) {
+            return fail("cannot write to standard output");
+        }
+        return 0;
+    }
+    try {
+        dayleaf::write_export_file(*parsed.output, document);
+    } catch (const dayleaf::DiskError& e) {
+        return fail("cannot write " + *parsed.output + ": " + std::strerror(e.code()));
+    }
+    return 0;
+}
+
 struct Command {
     std::string_view name;
     std::string_view usage;
@@ -166,13 +321,17 @@ constexpr Command kCommands[] = {
     {"from-pango", "from-pango", cmd_from_pango},
     {"help-document", "help-document", cmd_help_document},
     {"example-content", "example-content", cmd_example_content},
+    {"export",
+     "export --journal DIR --format txt|html|tex [--from DATE] [--to DATE] "
+     "[--content text|tags|both] [--tags TAG,...] [--output FILE]",
+     cmd_export},
 };
 
-void print_usage(const Command* only) {
+void print_usage(const Command* only, FILE* to = stderr) {
     for (const Command& c : kCommands) {
         if (only && only != &c)
             continue;
-        std::fprintf(stderr, "usage: dayleaf-cli %.*s\n", static_cast<int>(c.usage.size()),
+        std::fprintf(to, "usage: dayleaf-cli %.*s\n", static_cast<int>(c.usage.size()),
                      c.usage.data());
     }
 }
@@ -189,6 +348,10 @@ int main(int argc, char** argv) {
     if (all.size() < 2) {
         print_usage(nullptr);
         return kUsage;
+    }
+    if (std::string_view(all[1]) == "--help") {
+        print_usage(nullptr, stdout);
+        return 0;
     }
     for (const Command& c : kCommands) {
         if (c.name == all[1]) {

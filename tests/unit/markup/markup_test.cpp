@@ -170,12 +170,20 @@ TEST(Convert, FiltersPerTarget) {
         {"[Party 2023-12-31]", "txt", "Party (2023-12-31)", "[", "named day link in txt"},
         {"[Party 2023-12-31]", "tex", "Party (2023-12-31)", "htmladdnormallink{", "in tex"},
         {"[2023-12-31]", "txt", "[2023-12-31]", "", "a bare date stays"},
+        // A greedy name reached from the first bracket of a line to the last.
+        {"[2024-04-30] and [Party 2023-12-31]", "txt", "[2024-04-30] and Party (2023-12-31)", "",
+         "a bare date before a named day link"},
+        {"[a] [Party 2023-12-31]", "html", R"([a] <a href="#2023-12-31">Party</a>)", "",
+         "a bracket before a named day link"},
         // Picture widths.
         {"[pic.png?200]", "html", R"(<img class="center" width="200" src="pic.png" alt="">)", "",
          "picture width"},
         {"[pic.png?200]", "tex", R"(\includegraphics[width=200px]{pic.png})", "WIDTH",
          "picture width"},
         {"[pic.png?200]", "txt", "[pic.png?200]", "WIDTH", "picture width written back"},
+        {"[a.png] and [b.png?20]", "tex",
+         R"(\includegraphics{a.png} and \includegraphics[width=20px]{b.png})", "WIDTH",
+         "a picture before a sized one"},
         {"[pic.PNG?200]", "html", "[pic.PNG?200]", "width=\"200\"",
          "extensions in lower case only"},
         // Formulas reach LaTeX unescaped.
@@ -307,6 +315,10 @@ TEST(ConvertPaths, PicturesEndToEnd) {
               std::string::npos);
     EXPECT_TRUE(contains(convert(text, "tex", dir.path()),
                          "\\includegraphics[width=300px]{\"" + dir.path() + "/pics/lake\".jpg}"));
+    // A picture before it on the line keeps its own name.
+    EXPECT_TRUE(contains(convert("[a.png] " + text, "tex", dir.path()),
+                         "\\includegraphics{a.png} \\includegraphics[width=300px]{\"" + dir.path() +
+                             "/pics/lake\".jpg}"));
 
     dir.write("docs/plan.pdf", "");
     EXPECT_TRUE(contains(convert(R"([Plan ""docs/plan.pdf""])", "tex", dir.path()),

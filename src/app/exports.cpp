@@ -1,0 +1,135 @@
+#include "app/exports.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "journal/day.h"
+#include "markup/markup.h"
+#include "util/dates.h"
+#include "util/filesystem.h"
+#include "util/i18n.h"
+#include "util/log.h"
+
+namespace dayleaf {
+
+Exporter::Exporter(std::string name, std::string extension, std::string format)
+    : NAME(std::move(name)), EXTENSION(std::move(extension)), FORMAT(std::move(format)) {}
+
+std::string Exporter::DEFAULTPATH(const std::string& home) const {
+    return path_join(home, "Dayleaf-Export_" + Date::today().iso() + "." + EXTENSION);
+}
+
+PlainTextExporter::PlainTextExporter() : Exporter(_("Plain Text"), "txt", "txt") {}
+
+HtmlExporter::HtmlExporter() : Exporter("HTML", "html", "html") {}
+
+LatexExporter::LatexExporter() : Exporter("Latex", "tex", "tex") {}
+
+std::vector<std::unique_ptr<Exporter>> get_exporters() {
+    std::vector<std::unique_ptr<Exporter>> exporters;
+    exporters.push_back(std::make_unique<PlainTextExporter>());
+    exporters.push_back(std::make_unique<HtmlExporter>());
+    exporters.push_back(std::make_unique<LatexExporter>());
+    return exporters;
+}
+
+std::vector<const Day*> non_empty_days(const MonthMap& months) {
+    // Month keys (YYYY-MM) and day numbers both sort by date.
+    std::vector<const Day*> days;
+    for (const auto& [key, month] : months) {
+        for (const auto& [number, day] : month->days()) {
+            if (!day->empty())
+                days.push_back(day.get());
+        }
+    }
+    return days;
+}
+
+std::vector<const Day*> choose_days(const std::vector<const Day*>& days,
+                                    const ExportChoice& choice) {
+    if (choice.export_all_days)
+        return days;
+    const Date from = std::min(choice.start, choice.end);
+    const Date to = std::max(choice.start, choice.end);
+    // The days are in date order, so the range is one run of them.
+    auto first = std::lower_bound(days.begin(), days.end(), from,
+                                  [](const Day* d, const Date& date) { return d->date() < date; });
+    auto last = std::upper_bound(first, days.end(), to,
+                                 [](const Date& date, const Day* d) { return date < d->date(); });
+    return std::vector<const Day*>(first, last);
+}
+
+namespace {
+
+bool carries_one_of(const Day& day, const std::vector<std::string>& tags) {
+    const std::vector<std::string> names = day.categories();
+    return std::any_of(tags.begin(), tags.end(), [&](const std::string& tag) {
+        return std::find(names.begin(), names.end(), tag) != names.end();
+    });
+}
+
+}  // namespace
+
+std::string get_export_markup(const std::vector<const Day*>& days, const ExportChoice& choice,
+                              const std::string& target) {
+    if (choice.export_selected_text && !choice.selected_text.empty())
+        return choice.selected_text;
+
+    // Unfiltered, every tag of every day is exported: that is all of the
+    // journal's tag names, without comparing each day's tags against them.
+    std::optional<std::vector<std::string>> categories;
+    if (choice.is_filtered)
+        categories = choice.exported_categories;
+
+    std::string markup;
+    for (const Day* day : choose_days(days, choice)) {
+        if (choice.is_filtered && !carries_one_of(*day, choice.exported_categories))
+            continue;
+        markup +=
+            markup::get_markup_for_day(*day, target, choice.include_text, choice.include_tags,
+                                       categories, format_date(choice.date_format, day->date()));
+    }
+    return markup;
+}
+
+std::string get_export_string(const std::vector<const Day*>& days, const ExportChoice& choice,
+                              const std::string& target, const std::string& data_dir,
+                              const std::string& font) {
+    markup::Options options{{"toc", "0"}};
+    if (!font.empty())
+        options["font"] = font;
+    return markup::convert(get_export_markup(days, choice, target), target, data_dir, {}, options);
+}
+
+void write_export_file(const std::string& path, std::string_view text, Disk& disk) {
+    std::string directory = dirname(path);
+    if (directory.empty())
+        directory = ".";
+    // A hidden name beside the target that holds nothing yet.
+    const std::string stem = path_join(directory, "." + basename(path));
+    std::string part = stem + ".part";
+    for (int n = 1; disk.stat(part); ++n)
+        part = stem + "." + std::to_string(n) + ".part";
+    try {
+        disk.write_file(part, text);
+        disk.rename(part, path);
+    } catch (const DiskError&) {
+        try {
+            if (disk.stat(part))
+                disk.remove(part);
+        } catch (const DiskError& e) {
+            log::warning(std::string("Could not remove the unfinished export: ") + e.what());
+        }
+        throw;
+    }
+    try {
+        disk.sync_directory(directory);
+    } catch (const DiskError& e) {
+        // The whole file is there under its name; only its surviving a crash
+        // right now is in doubt.
+        log::warning(std::string("Could not flush the export's directory: ") + e.what());
+    }
+}
+
+}  // namespace dayleaf

@@ -1,0 +1,331 @@
+#include "app/exports.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "journal/day.h"
+#include "journal/example_content.h"
+#include "journal/month_files.h"
+#include "support/fault_disk.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
+#include "util/filesystem.h"
+#include "util/unicode.h"
+
+namespace dayleaf {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FaultDisk;
+using testing::list_names;
+using testing::TempDir;
+using Strings = std::vector<std::string>;
+
+DayContent content(std::string text,
+                   std::vector<std::pair<std::string, DayContent::Entries>> categories = {}) {
+    return DayContent{std::move(text), std::move(categories)};
+}
+
+// Five days over two months. 2024-05-03 has tags but no text, 2024-05-05 text
+// but no tags; 2024-05-04 is empty and never exported.
+MonthMap small_journal() {
+    MonthMap months;
+    months["2024-05"] = std::make_unique<Month>(
+        2024, 5,
+        MonthContent{
+            {1, content("Day one #work", {{"Work & Play", Strings{"50% done"}}})},
+            {2, content("Day two #family")},
+            {3, content("", {{"Holiday", std::nullopt}})},
+            {4, content("  \n")},
+            {5, content("Day five")},
+        });
+    months["2024-06"] = std::make_unique<Month>(2024, 6, MonthContent{{1, content("June #work")}});
+    return months;
+}
+
+ExportChoice range(Date start, Date end) {
+    ExportChoice c;
+    c.export_all_days = false;
+    c.start = start;
+    c.end = end;
+    c.date_format = "%Y-%m-%d";
+    return c;
+}
+
+ExportChoice all_days() {
+    ExportChoice c;
+    c.date_format = "%Y-%m-%d";
+    return c;
+}
+
+// The day headings of an export, in order.
+Strings headings(const std::string& markup) {
+    Strings out;
+    for (const std::string& line : unicode::split(markup, "\n")) {
+        if (line.starts_with("= ") && line.ends_with(" ="))
+            out.push_back(line.substr(2, line.size() - 4));
+    }
+    return out;
+}
+
+class ExportTest : public ::testing::Test {
+  protected:
+    MonthMap months_ = small_journal();
+    std::vector<const Day*> days_ = non_empty_days(months_);
+};
+
+TEST_F(ExportTest, NonEmptyDaysInDateOrder) {
+    Strings dates;
+    for (const Day* d : days_)
+        dates.push_back(d->str());
+    EXPECT_EQ(dates,
+              (Strings{"2024-05-01", "2024-05-02", "2024-05-03", "2024-05-05", "2024-06-01"}));
+}
+
+TEST_F(ExportTest, DaysByChoiceContentsAndFilter) {
+    const Date may1{2024, 5, 1}, may2{2024, 5, 2}, may5{2024, 5, 5}, jun9{2024, 6, 9};
+    struct Case {
+        const char* why;
+        ExportChoice choice;
+        Strings days;
+    };
+    auto with = [](ExportChoice c, bool text, bool tags) {
+        c.include_text = text;
+        c.include_tags = tags;
+        return c;
+    };
+    auto filtered = [](ExportChoice c, Strings tags) {
+        c.is_filtered = true;
+        c.exported_categories = std::move(tags);
+        return c;
+    };
+    const Case cases[] = {
+        {"all days",
+         all_days(),
+         {"2024-05-01", "2024-05-02", "2024-05-03", "2024-05-05", "2024-06-01"}},
+        {"a range includes both ends",
+         range(may2, may5),
+         {"2024-05-02", "2024-05-03", "2024-05-05"}},
+        {"a reversed range is the same range",
+         range(may5, may2),
+         {"2024-05-02", "2024-05-03", "2024-05-05"}},
+        {"the visible day is a range of one day", range(may2, may2), {"2024-05-02"}},
+        {"a range without days", range(Date{2024, 6, 2}, jun9), {}},
+        {"an empty day inside a range is left out", range(Date{2024, 5, 4}, Date{2024, 5, 4}), {}},
+        {"tags only: a day without tags gives nothing",
+         with(all_days(), false, true),
+         {"2024-05-01", "2024-05-02", "2024-05-03", "2024-06-01"}},
+        {"text only: a day without text keeps its heading",
+         with(all_days(), true, false),
+         {"2024-05-01", "2024-05-02", "2024-05-03", "2024-05-05", "2024-06-01"}},
+        {"neither text nor tags: nothing", with(all_days(), false, false), {}},
+        {"filter by a hashtag", filtered(all_days(), {"work"}), {"2024-05-01", "2024-06-01"}},
+        {"filter by a category", filtered(all_days(), {"Work & Play"}), {"2024-05-01"}},
+        {"filter by either of two tags",
+         filtered(range(may1, jun9), {"family", "Holiday"}),
+         {"2024-05-02", "2024-05-03"}},
+        {"tag names compare exactly", filtered(all_days(), {"Work"}), {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(headings(get_export_markup(days_, c.choice, "txt")), c.days) << c.why;
+    }
+}
+
+TEST_F(ExportTest, DayMarkupIsTheDayExportInOrder) {
+    ExportChoice c = range(Date{2024, 5, 1}, Date{2024, 5, 2});
+    EXPECT_EQ(get_export_markup(days_, c, "html"),
+              "''<span id=\"2024-05-01\"></span>''\n= 2024-05-01 =\n\nDay one #work\n\n\n"
+              "== Tags ==\n- Work & Play\n  - 50% done\n- work\n\n\n\n\n\n"
+              "''<span id=\"2024-05-02\"></span>''\n= 2024-05-02 =\n\nDay two #family\n\n\n"
+              "== Tags ==\n- family\n\n\n\n\n\n");
+}
+
+TEST_F(ExportTest, FilteringExportsOnlyTheChosenTagsContents) {
+    ExportChoice c = all_days();
+    c.is_filtered = true;
+    c.exported_categories = {"Work & Play"};
+    EXPECT_EQ(get_export_markup(days_, c, "txt"),
+              "= 2024-05-01 =\n\nDay one #work\n\n\n== Tags ==\n- Work & Play\n  - 50% done"
+              "\n\n\n\n\n\n");
+    // Tags only: the category list without its title.
+    c.include_text = false;
+    EXPECT_EQ(get_export_markup(days_, c, "txt"),
+              "= 2024-05-01 =\n\n\n\n\n- Work & Play\n  - 50% done\n\n\n\n\n\n");
+}
+
+TEST_F(ExportTest, SelectedTextIsExportedAsSelected) {
+    ExportChoice c = all_days();
+    c.export_selected_text = true;
+    c.selected_text = "**sel** #x\n- item";
+    c.is_filtered = true;
+    c.exported_categories = {"nothing"};
+    EXPECT_EQ(get_export_markup(days_, c, "html"), "**sel** #x\n- item");
+    // Nothing selected: the days are exported instead of an empty file.
+    c.selected_text.clear();
+    c.is_filtered = false;
+    EXPECT_EQ(headings(get_export_markup(days_, c, "txt")).size(), 5u);
+}
+
+TEST_F(ExportTest, DocumentsPerFormat) {
+    const std::string html = get_export_string(days_, all_days(), "html", "/", "Serif");
+    EXPECT_TRUE(html.starts_with("<!DOCTYPE html>"));
+    EXPECT_NE(html.find("font-family: Serif;"), std::string::npos);
+    EXPECT_EQ(html.find("<nav>"), std::string::npos) << "no table of contents";
+    std::size_t last = 0;
+    for (const char* date :
+         {"2024-05-01", "2024-05-02", "2024-05-03", "2024-05-05", "2024-06-01"}) {
+        std::size_t at = html.find(std::string("<span id=\"") + date + "\"></span>");
+        ASSERT_NE(at, std::string::npos) << date;
+        EXPECT_GT(at, last) << date << " in date order";
+        last = at;
+    }
+    EXPECT_NE(html.find("<li>Work &amp; Play"), std::string::npos);
+    EXPECT_NE(html.find("<li>50% done"), std::string::npos);
+
+    const std::string tex = get_export_string(days_, all_days(), "tex", "/");
+    EXPECT_NE(tex.find("\\title{Dayleaf}"), std::string::npos);
+    EXPECT_NE(tex.find("\\section*{2024-05-01}"), std::string::npos);
+    EXPECT_NE(tex.find("Work \\& Play"), std::string::npos);
+    EXPECT_EQ(tex.find("\\tableofcontents"), std::string::npos);
+
+    const std::string txt = get_export_string(days_, all_days(), "txt", "/");
+    EXPECT_NE(txt.find("  2024-06-01"), std::string::npos);
+    EXPECT_NE(txt.find("June #work"), std::string::npos);
+}
+
+TEST(Exporters, FormatsInButtonOrder) {
+    std::vector<std::unique_ptr<Exporter>> exporters = get_exporters();
+    ASSERT_EQ(exporters.size(), 3u);
+    const Strings names{"Plain Text", "HTML", "Latex"};
+    const Strings extensions{"txt", "html", "tex"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const Exporter& e = *exporters[i];
+        EXPECT_EQ(e.NAME, names[i]);
+        EXPECT_EQ(e.EXTENSION, extensions[i]);
+        EXPECT_EQ(e.FORMAT, extensions[i]);
+        EXPECT_EQ(e.PATHTYPE, "NEWFILE");
+        EXPECT_TRUE(e.DESCRIPTION.empty() && e.PATHTEXT.empty() && e.is_available());
+        EXPECT_EQ(e.DEFAULTPATH("/home/ann"),
+                  "/home/ann/Dayleaf-Export_" + Date::today().iso() + "." + extensions[i]);
+    }
+}
+
+// --- LaTeX documents compile ---
+
+// Runs pdflatex as a user would on the exported document, in `dir`; empty
+// when it made a PDF, else the error lines of its log.
+std::string pdflatex(const TempDir& dir, const std::string& tex) {
+    testing::write_text(dir / "export.tex", tex);
+    const std::string command = "cd '" + dir.path() +
+                                "' && pdflatex -interaction=nonstopmode -halt-on-error export.tex "
+                                ">/dev/null 2>&1";
+    if (std::system(command.c_str()) == 0 && fs::exists(dir / "export.pdf"))
+        return "";
+    std::string errors;
+    for (const std::string& line : unicode::split(read_file(dir / "export.log"), "\n")) {
+        if (line.starts_with("!") || line.starts_with("l."))
+            errors += line + "\n";
+    }
+    return "pdflatex failed (is it installed? scripts/install-deps adds it):\n" + errors;
+}
+
+TEST(LatexExport, TheExampleJournalCompiles) {
+    MonthMap months;
+    auto month = std::make_unique<Month>(2024, 5);
+    int number = 1;
+    for (const DayContent& day : example_content())
+        month->get_day(number++).set_content(day);
+    months["2024-05"] = std::move(month);
+    TempDir dir;
+    ExportChoice all;
+    EXPECT_EQ(pdflatex(dir, get_export_string(non_empty_days(months), all, "tex", dir.path())), "");
+}
+
+TEST(LatexExport, EveryConstructAndEverySpecialCharacterCompiles) {
+    // Titles, lists, tables (one row wider than its first), quotes, areas,
+    // links, pictures (one there, one missing), formulas, colours, and
+    // # $ % & _ { } ~ ^ \ and text beyond ASCII in day texts, headings and
+    // tags.
+    const std::string journal = std::string(DAYLEAF_FIXTURES) + "/journal/every_construct";
+    MonthMap months = load_all_months_from_disk(journal);
+    TempDir dir;
+    ExportChoice all;
+    const std::string tex = get_export_string(non_empty_days(months), all, "tex", journal);
+    ASSERT_NE(tex.find("\\section*{Title with \\# \\$ \\% \\& \\_"), std::string::npos);
+    EXPECT_EQ(pdflatex(dir, tex), "");
+    // The picture that is there is in the document.
+    EXPECT_NE(tex.find("{\"" + journal + "/my pic\".png}"), std::string::npos);
+}
+
+// --- writing the file ---
+
+TEST(WriteExportFile, ReplacesTheFileWhole) {
+    TempDir dir;
+    const std::string path = dir / "out.html";
+    testing::write_text(path, "old");
+    write_export_file(path, "new content");
+    EXPECT_EQ(read_file(path), "new content");
+    EXPECT_EQ(list_names(dir.path()), Strings{"out.html"});
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST(WriteExportFile, AFailureLeavesTheTargetAsItWasAndNoNewFile) {
+    struct Case {
+        const char* why;
+        FaultDisk::Op op;
+        int code;
+    };
+    const Case cases[] = {
+        {"disk full while writing", FaultDisk::Op::kWrite, ENOSPC},
+        {"no permission to create the new file", FaultDisk::Op::kWrite, EACCES},
+        {"the rename fails", FaultDisk::Op::kRename, EIO},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string path = dir / "out.txt";
+        testing::write_text(path, "old");
+        FaultDisk disk;
+        disk.arm(c.op, c.code);
+        EXPECT_THROW(write_export_file(path, "new content", disk), DiskError) << c.why;
+        EXPECT_EQ(read_file(path), "old") << c.why;
+        EXPECT_EQ(list_names(dir.path()), Strings{"out.txt"}) << c.why;
+    }
+}
+
+TEST(WriteExportFile, AnUnwritableDirectoryGetsNoFile) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into any directory";
+    TempDir dir;
+    fs::create_directory(dir / "locked");
+    fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_THROW(write_export_file(dir / "locked/out.txt", "x"), DiskError);
+    fs::permissions(dir / "locked", fs::perms::owner_all);
+    EXPECT_TRUE(list_names(dir / "locked").empty());
+}
+
+TEST(WriteExportFile, KeepsAFileThatHappensToHaveTheScratchName) {
+    TempDir dir;
+    testing::write_text(dir / ".out.txt.part", "someone's file");
+    write_export_file(dir / "out.txt", "export");
+    EXPECT_EQ(read_file(dir / ".out.txt.part"), "someone's file");
+    EXPECT_EQ(read_file(dir / "out.txt"), "export");
+    EXPECT_EQ(list_names(dir.path()), (Strings{".out.txt.part", "out.txt"}));
+}
+
+TEST(WriteExportFile, AFailedDirectoryFlushStillCountsAsWritten) {
+    TempDir dir;
+    FaultDisk disk;
+    disk.arm(FaultDisk::Op::kSyncDirectory, EIO);
+    EXPECT_NO_THROW(write_export_file(dir / "out.txt", "export", disk));
+    EXPECT_EQ(read_file(dir / "out.txt"), "export");
+}
+
+}  // namespace
+}  // namespace dayleaf
