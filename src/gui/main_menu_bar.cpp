@@ -6,6 +6,7 @@
 #include "app/command_line.h"
 #include "app/info.h"
 #include "app/journal.h"
+#include "gui/export_assistant.h"
 #include "gui/main_window.h"
 #include "journal/disk.h"
 #include "journal/help.h"

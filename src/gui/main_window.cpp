@@ -8,6 +8,7 @@
 #include "app/application.h"
 #include "app/journal.h"
 #include "gui/custom_list_view.h"
+#include "gui/export_assistant.h"
 #include "gui/gtk_colors.h"
 #include "gui/info.h"
 #include "gui/main_calendar.h"
@@ -232,7 +233,7 @@ MainWindow::MainWindow(Journal& journal_) : journal(journal_) {
 
     // 13.
     options_manager = std::make_unique<OptionsManager>(*this);
-    export_assistant = std::make_unique<ExportAssistant>(journal);
+    export_assistant = std::make_unique<ExportAssistant>(*this);
     archiver = std::make_unique<Archiver>(journal);
     stats = std::make_unique<Statistics>(journal);
 

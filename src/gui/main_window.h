@@ -39,6 +39,7 @@ class NewEntryDialog;
 class ToolbarMenuButton;
 class TrayIcon;
 class CustomListView;
+class ExportAssistant;
 
 class MainWindow : public JournalWindow {
   public:

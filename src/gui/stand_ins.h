@@ -38,12 +38,6 @@ class FormatMenu {
 };
 
 // Null objects of the components the menus call; none touches any data.
-class ExportAssistant {
-  public:
-    explicit ExportAssistant(Journal&) {}
-    void run() {}
-};
-
 class Archiver {
   public:
     explicit Archiver(Journal&) {}
