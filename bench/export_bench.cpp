@@ -1,0 +1,121 @@
+// Exporting the whole thirty-year synthetic journal to HTML, beside a
+// baseline measured in the same run: converting the journal's day texts alone
+// (joined into one text, one conversion, same options). The export does that
+// work plus the day headings, the tag lists, the date formatting and writing
+// the file (new copy, flush, rename).
+//
+//   export_bench [benchmark options]
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/exports.h"
+#include "journal/day.h"
+#include "markup/markup.h"
+#include "support/journal_generator.h"
+#include "util/log.h"
+
+namespace dayleaf::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Setup {
+    std::string root;
+    MonthMap months = generate_journal();
+    std::vector<const Day*> days = non_empty_days(months);
+    std::string texts;
+    std::size_t html_bytes = 0;
+
+    Setup() {
+        std::string templ = (fs::temp_directory_path() / "dayleaf-bench-XXXXXX").string();
+        root = ::mkdtemp(templ.data());
+        for (const Day* day : days)
+            texts += day->text() + "\n\n";
+    }
+    ~Setup() {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+};
+
+Setup* g_setup = nullptr;
+
+ExportChoice all_days() {
+    ExportChoice choice;
+    choice.date_format = "%A, %x";
+    return choice;
+}
+
+void BM_ExportHtml(benchmark::State& state) {
+    Setup& s = *g_setup;
+    const std::string path = s.root + "/export.html";
+    for (auto _ : state) {
+        std::string html = get_export_string(s.days, all_days(), "html", s.root, "sans-serif");
+        write_export_file(path, html);
+        s.html_bytes = html.size();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.texts.size()));
+}
+
+void BM_ExportHtml_Baseline_ConvertTexts(benchmark::State& state) {
+    Setup& s = *g_setup;
+    for (auto _ : state) {
+        markup::Options options{{"toc", "0"}, {"font", "sans-serif"}};
+        benchmark::DoNotOptimize(markup::convert(s.texts, "html", s.root, {}, options));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.texts.size()));
+}
+
+BENCHMARK(BM_ExportHtml)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ExportHtml_Baseline_ConvertTexts)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+class Collector : public benchmark::ConsoleReporter {
+  public:
+    // With --benchmark_repetitions, the median of the repetitions.
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Iteration || median) {
+                ms[run.run_name.function_name] = run.GetAdjustedRealTime();
+                cpu_ms[run.run_name.function_name] = run.GetAdjustedCPUTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> ms;
+    std::map<std::string, double> cpu_ms;
+};
+
+}  // namespace
+}  // namespace dayleaf::bench
+
+int main(int argc, char** argv) {
+    using namespace dayleaf::bench;
+    benchmark::Initialize(&argc, argv);
+    dayleaf::log::set_sink([](std::string_view) {});
+    Setup setup;
+    g_setup = &setup;
+    std::printf("Synthetic journal: %zu days, %.1f MB of day text\n", setup.days.size(),
+                setup.texts.size() / 1e6);
+
+    Collector c;
+    benchmark::RunSpecifiedBenchmarks(&c);
+    const char* name = "BM_ExportHtml";
+    const char* base = "BM_ExportHtml_Baseline_ConvertTexts";
+    if (c.ms.count(name) && c.ms.count(base)) {
+        std::printf("\nSummary (baseline measured in this run)\n");
+        std::printf(
+            "export to html  %8.1f ms (cpu %8.1f)  convert day texts alone %8.1f ms (cpu %8.1f)"
+            "  %5.2fx wall, %5.2fx cpu  (goal <= 1.3x); %.1f MB of HTML\n",
+            c.ms.at(name), c.cpu_ms.at(name), c.ms.at(base), c.cpu_ms.at(base),
+            c.ms.at(name) / c.ms.at(base), c.cpu_ms.at(name) / c.cpu_ms.at(base),
+            setup.html_bytes / 1e6);
+    }
+    return 0;
+}
