@@ -144,8 +144,11 @@ void BM_SaveMonth_Baseline_WriteFsync(benchmark::State& state) {
     Month& month = *setup().journal->months().at(kSavedMonth);
     std::string bytes = emit_month_content(month.content());
     std::string path = setup().root + "/plain.txt";
-    for (auto _ : state)
-        real_disk().write_file(path, bytes);
+    for (auto _ : state) {
+        // The protocol creates its new file afresh each time, so does this.
+        std::remove(path.c_str());
+        real_disk().create_file(path, bytes);
+    }
 }
 
 // ------------------------------------------------------------------ searching

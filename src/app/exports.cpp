@@ -112,7 +112,7 @@ void write_export_file(const std::string& path, std::string_view text, Disk& dis
     for (int n = 1; disk.stat(part); ++n)
         part = stem + "." + std::to_string(n) + ".part";
     try {
-        disk.write_file(part, text);
+        disk.create_file(part, text);
         disk.rename(part, path);
     } catch (const DiskError&) {
         try {

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace dayleaf {
@@ -58,6 +59,62 @@ int open_or_fail(const std::string& path, int flags, mode_t mode = 0) {
     return fd;
 }
 
+const char* kind_name(mode_t mode) {
+    if (S_ISDIR(mode))
+        return "a directory";
+    if (S_ISLNK(mode))
+        return "a symbolic link";
+    if (S_ISFIFO(mode))
+        return "a named pipe";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    return "of an unknown kind";
+}
+
+[[noreturn]] void fail_not_regular(const std::string& path, mode_t mode) {
+    throw DiskError(S_ISDIR(mode) ? EISDIR : EINVAL, path,
+                    std::string("Not a regular file but ") + kind_name(mode));
+}
+
+FileKind kind_of(mode_t mode) {
+    if (S_ISREG(mode))
+        return FileKind::kRegular;
+    if (S_ISDIR(mode))
+        return FileKind::kDirectory;
+    if (S_ISLNK(mode))
+        return FileKind::kLink;
+    return FileKind::kOther;
+}
+
+// Opens a regular file for reading. O_NOFOLLOW refuses a link at the name
+// itself; O_NONBLOCK makes the open of a named pipe return at once instead of
+// waiting for a writer, and fstat then refuses it, a device or a directory.
+int open_regular(const std::string& path, struct stat& st) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (errno == ELOOP)
+            fail_not_regular(path, S_IFLNK);
+        fail(path);
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxJournalFileSize) {
+        int code = errno;
+        mode_t mode = st.st_mode;
+        bool too_large = S_ISREG(mode) && st.st_size > kMaxJournalFileSize;
+        ::close(fd);
+        if (too_large)
+            throw DiskError(EFBIG, path);
+        if (mode != 0)
+            fail_not_regular(path, mode);
+        throw DiskError(code, path);
+    }
+    return fd;
+}
+
 void write_all(int fd, std::string_view data, const std::string& path) {
     const char* p = data.data();
     std::size_t left = data.size();
@@ -80,10 +137,11 @@ void sync_fd(int fd, const std::string& path) {
     }
 }
 
-std::string read_fd(int fd, const std::string& path) {
+// Reads to the end, but never past the size limit: the file may grow while
+// it is read.
+std::string read_fd(int fd, const struct stat& st, const std::string& path) {
     std::string out;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0)
+    if (st.st_size > 0)
         out.reserve(static_cast<std::size_t>(st.st_size));
     char buf[65536];
     while (true) {
@@ -95,6 +153,8 @@ std::string read_fd(int fd, const std::string& path) {
         }
         if (n == 0)
             return out;
+        if (static_cast<std::int64_t>(out.size()) + n > kMaxJournalFileSize)
+            throw DiskError(EFBIG, path);
         out.append(buf, static_cast<std::size_t>(n));
     }
 }
@@ -121,33 +181,43 @@ class RealDisk : public Disk {
 
     std::optional<FileInfo> stat(const std::string& path) override {
         struct stat st {};
-        if (::stat(path.c_str(), &st) != 0) {
+        if (::lstat(path.c_str(), &st) != 0) {
             if (errno == ENOENT || errno == ENOTDIR)
                 return std::nullopt;
             fail(path);
         }
-        return FileInfo{S_ISDIR(st.st_mode), seconds(st.st_mtim)};
+        return FileInfo{kind_of(st.st_mode), seconds(st.st_mtim)};
     }
 
-    std::string read_file(const std::string& path) override {
-        Fd fd(open_or_fail(path, O_RDONLY));
-        return read_fd(fd.get(), path);
+    std::string resolve(const std::string& path) override {
+        char* resolved = ::realpath(path.c_str(), nullptr);
+        if (!resolved)
+            fail(path);
+        std::string out = resolved;
+        std::free(resolved);
+        return out;
     }
 
-    void write_file(const std::string& path, std::string_view data) override {
-        Fd fd(open_or_fail(path, O_WRONLY | O_CREAT | O_TRUNC, 0600));
+    std::string read_file(const std::string& path, FileInfo* info) override {
+        struct stat st {};
+        Fd fd(open_regular(path, st));
+        if (info)
+            *info = FileInfo{FileKind::kRegular, seconds(st.st_mtim)};
+        return read_fd(fd.get(), st, path);
+    }
+
+    void create_file(const std::string& path, std::string_view data) override {
+        Fd fd(create_exclusive(path));
         write_all(fd.get(), data, path);
         sync_fd(fd.get(), path);
         fd.close(path);
     }
 
     void copy_file(const std::string& from, const std::string& to, bool flush) override {
-        Fd in(open_or_fail(from, O_RDONLY));
         struct stat st {};
-        if (::fstat(in.get(), &st) != 0)
-            fail(from);
-        std::string data = read_fd(in.get(), from);
-        Fd out(open_or_fail(to, O_WRONLY | O_CREAT | O_TRUNC, 0600));
+        Fd in(open_regular(from, st));
+        std::string data = read_fd(in.get(), st, from);
+        Fd out(create_exclusive(to));
         write_all(out.get(), data, to);
         if (::fchmod(out.get(), st.st_mode & 07777) != 0)
             fail(to);
@@ -169,14 +239,20 @@ class RealDisk : public Disk {
             fail(path);
     }
 
-    void chmod(const std::string& path, unsigned mode) override {
-        if (::chmod(path.c_str(), static_cast<mode_t>(mode)) != 0)
-            fail(path);
-    }
-
     void sync_directory(const std::string& directory) override {
         Fd fd(open_or_fail(directory, O_RDONLY | O_DIRECTORY));
         sync_fd(fd.get(), directory);
+    }
+
+  private:
+    // A new file only: O_EXCL with O_NOFOLLOW fails on any name that exists,
+    // a link to someone's other file included. The mode is set on the open
+    // file, whatever the umask; where the file system refuses modes, the
+    // file keeps the one it got.
+    static int create_exclusive(const std::string& path) {
+        int fd = open_or_fail(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+        (void)::fchmod(fd, 0600);
+        return fd;
     }
 };
 
@@ -184,6 +260,9 @@ class RealDisk : public Disk {
 
 DiskError::DiskError(int code, const std::string& path)
     : std::runtime_error(errno_message(code, path)), code_(code) {}
+
+DiskError::DiskError(int code, const std::string& path, const std::string& reason)
+    : std::runtime_error(reason + ": '" + path + "'"), code_(code) {}
 
 Disk& real_disk() {
     static RealDisk disk;

@@ -3,9 +3,16 @@
 // see how saving copes with a full disk, a refused permission or a failed
 // rename, without root tricks.
 //
+// A journal directory may come from someone else, so a Disk never follows a
+// symbolic link by itself and reads nothing but regular files: a link, a named
+// pipe, a device or a socket at a name is reported, never opened, written
+// through or waited for. The one way through a link is resolve(), which the
+// caller uses deliberately.
+//
 // Every failure throws DiskError carrying the system error number.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -18,14 +25,22 @@ class DiskError : public std::runtime_error {
   public:
     // The message reads "[Errno {code}] {system text}: '{path}'".
     DiskError(int code, const std::string& path);
+    // The message reads "{reason}: '{path}'".
+    DiskError(int code, const std::string& path, const std::string& reason);
     int code() const { return code_; }
 
   private:
     int code_;
 };
 
+// No journal file is anywhere near this size; a larger one (or a device that
+// never ends) is refused rather than read into memory.
+inline constexpr std::int64_t kMaxJournalFileSize = std::int64_t{1} << 30;
+
+enum class FileKind { kRegular, kDirectory, kLink, kOther };
+
 struct FileInfo {
-    bool is_directory = false;
+    FileKind kind = FileKind::kRegular;
     // Modification time in seconds since 1970, with fraction.
     double mtime = 0;
 };
@@ -36,19 +51,32 @@ class Disk {
 
     // Names in a directory, without "." and "..", in no particular order.
     virtual std::vector<std::string> list_directory(const std::string& directory) = 0;
+    // What is at `path` itself (a link is reported as a link, not followed);
     // nullopt when nothing is there; other failures throw.
     virtual std::optional<FileInfo> stat(const std::string& path) = 0;
-    virtual std::string read_file(const std::string& path) = 0;
-    // Creates or truncates `path` (a new file gets mode 0600), writes `data`
-    // and flushes the file's data to the storage device before returning.
-    virtual void write_file(const std::string& path, std::string_view data) = 0;
-    // Copies a file with its modification time and permissions, replacing
-    // `to`; with `flush`, the copy is flushed to the storage device.
+    // The absolute path with every symbolic link resolved; throws when a link
+    // on the way leads nowhere.
+    virtual std::string resolve(const std::string& path) = 0;
+    // The content of the regular file at `path`, which is opened without
+    // following a link and without waiting (a named pipe is not waited for).
+    // Anything but a regular file, and a file larger than
+    // kMaxJournalFileSize, throws. With `info`, it receives the kind and
+    // modification time of the file that was read, taken before its content.
+    virtual std::string read_file(const std::string& path, FileInfo* info = nullptr) = 0;
+    // Creates `path`, which must not exist (anything there, a link or a
+    // leftover file, fails with EEXIST and is left alone), with mode 0600 set
+    // on the open file, writes `data` and flushes the file's data to the
+    // storage device before returning.
+    virtual void create_file(const std::string& path, std::string_view data) = 0;
+    // Reads `from` as read_file does and creates `to` as create_file does,
+    // with the modification time and permissions of `from`; with `flush`, the
+    // copy is flushed to the storage device.
     virtual void copy_file(const std::string& from, const std::string& to, bool flush) = 0;
-    // Moves `from` to `to`, atomically replacing any file at `to`.
+    // Moves `from` to `to`, atomically replacing any file at `to` (a link at
+    // `to` is replaced, not followed).
     virtual void rename(const std::string& from, const std::string& to) = 0;
+    // Removes the name (a link itself, never its target).
     virtual void remove(const std::string& path) = 0;
-    virtual void chmod(const std::string& path, unsigned mode) = 0;
     // Flushes a directory's entries (created, renamed, removed names) to the
     // storage device.
     virtual void sync_directory(const std::string& directory) = 0;

@@ -566,22 +566,106 @@ std::string join_path(const std::string& directory, const std::string& name) {
     return directory + "/" + name;
 }
 
+// Four digits, "-", two digits, ".txt": the .new.txt, .old.txt and conflict
+// copies beside the month files never match.
+const Regex& month_file_name() {
+    static const Regex kMonthFile(R"(([0-9]{4})-([0-9]{2})\.txt$)");
+    return kMonthFile;
+}
+
+std::string file_name(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string parent_directory(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+const char* kind_name(FileKind kind) {
+    switch (kind) {
+        case FileKind::kRegular:
+            return "a regular file";
+        case FileKind::kDirectory:
+            return "a directory";
+        case FileKind::kLink:
+            return "a symbolic link";
+        case FileKind::kOther:
+            break;
+    }
+    return "a special file (a pipe, a device or a socket)";
+}
+
+// Where a month file really is. A month file that is a symbolic link is how
+// some people keep a journal elsewhere, so it is read and written through:
+// the whole protocol then runs in the target's directory and the link stays a
+// link. Only a link to a file that itself has a month file's name is
+// followed; one to anything else (a file in the home directory, a device) is
+// no month file and is refused.
+struct MonthLocation {
+    std::string directory;
+    std::string key;
+    std::string path;
+    std::optional<FileInfo> info;  // what is there now; nullopt: nothing yet
+};
+
+MonthLocation locate_month_file(const std::string& directory, const std::string& key, Disk& disk) {
+    MonthLocation at{directory, key, join_path(directory, key + ".txt"), std::nullopt};
+    at.info = disk.stat(at.path);
+    if (at.info && at.info->kind == FileKind::kLink) {
+        std::string target = disk.resolve(at.path);
+        std::string name = file_name(target);
+        if (!month_file_name().fullmatch(name)) {
+            throw DiskError(
+                EINVAL, at.path,
+                "A symbolic link to " + target + ", which is no month file, not followed");
+        }
+        at = {parent_directory(target), name.substr(0, name.size() - 4), target, disk.stat(target)};
+    }
+    if (at.info && at.info->kind != FileKind::kRegular) {
+        throw DiskError(at.info->kind == FileKind::kDirectory ? EISDIR : EINVAL, at.path,
+                        std::string("Not a regular file but ") + kind_name(at.info->kind));
+    }
+    return at;
+}
+
+// Makes way for a file the protocol creates: a leftover regular file from an
+// earlier, interrupted save is removed; anything else at the name (a link
+// someone placed there, a pipe, a directory) is left alone and ends the save.
+void clear_scratch_name(const std::string& path, Disk& disk) {
+    std::optional<FileInfo> info = disk.stat(path);
+    if (!info)
+        return;
+    if (info->kind != FileKind::kRegular) {
+        throw DiskError(EEXIST, path,
+                        std::string("Not a regular file but ") + kind_name(info->kind) +
+                            ", in the way of saving and left alone");
+    }
+    log::debug("Removing the leftover " + path);
+    disk.remove(path);
+}
+
 std::unique_ptr<Month> load_month_file(const JournalFile& file, Disk& disk) {
     log::debug("Loading file \"" + file.path + "\"");
     std::string data;
-    double mtime = 0;
+    FileInfo info;
     try {
-        // The time before the text: should the file change in between, the
-        // next save keeps a conflict copy rather than overwrite the change.
-        std::optional<FileInfo> info = disk.stat(file.path);
-        if (!info || info->is_directory)
-            throw DiskError(info ? EISDIR : ENOENT, file.path);
-        mtime = info->mtime;
-        data = disk.read_file(file.path);
+        // The time is taken before the text: should the file change in
+        // between, the next save keeps a conflict copy rather than overwrite
+        // the change.
+        MonthLocation at =
+            locate_month_file(parent_directory(file.path), file_name(file.path).substr(0, 7), disk);
+        if (!at.info)
+            throw DiskError(ENOENT, at.path);
+        data = disk.read_file(at.path, &info);
     } catch (const DiskError& e) {
         log::error("Error: The file " + file.path + " could not be read");
         throw MonthFileReadError(e.what());
     }
+    double mtime = info.mtime;
     try {
         MonthContent content = parse_month_content(data, file.year, file.month, file.path);
         return std::make_unique<Month>(file.year, file.month, std::move(content), mtime);
@@ -700,14 +784,11 @@ MonthContent parse_month_content(std::string_view data, int year, int month,
 }
 
 std::vector<JournalFile> get_journal_files(const std::string& directory, Disk& disk) {
-    // Four digits, "-", two digits, ".txt": the .new.txt, .old.txt and
-    // conflict copies beside the month files never match.
-    static const Regex kMonthFile(R"(([0-9]{4})-([0-9]{2})\.txt$)");
     std::vector<std::string> names = disk.list_directory(directory);
     std::sort(names.begin(), names.end());
     std::vector<JournalFile> files;
     for (const std::string& name : names) {
-        std::optional<Match> m = kMonthFile.match(name);
+        std::optional<Match> m = month_file_name().match(name);
         int year = 0;
         int month = 0;
         if (m) {
@@ -735,16 +816,19 @@ MonthMap load_all_months_from_disk(const std::string& directory, Disk& disk) {
 }
 
 bool write_month(Month& month, const std::string& directory, Disk& disk) {
-    const std::string key = month.key();
-    const std::string path = join_path(directory, key + ".txt");
-    const std::string new_path = join_path(directory, key + ".new.txt");
-    const std::string old_path = join_path(directory, key + ".old.txt");
-
     MonthContent content = month.content();
-    if (content.empty() && !disk.stat(path))
+    const MonthLocation at = locate_month_file(directory, month.key(), disk);
+    if (content.empty() && !at.info)
         return false;
 
-    disk.write_file(new_path, emit_month_content(content));
+    const std::string& path = at.path;
+    const std::string new_path = join_path(at.directory, at.key + ".new.txt");
+    const std::string old_path = join_path(at.directory, at.key + ".old.txt");
+
+    // Every file the protocol writes is created afresh, never opened where
+    // it stands: a name that holds a link writes nothing through it.
+    clear_scratch_name(new_path, disk);
+    disk.create_file(new_path, emit_month_content(content));
 
     // Read the file back from the disk: what is compared is what a later start
     // will load. A file that does not even parse is a failed write like any
@@ -764,33 +848,33 @@ bool write_month(Month& month, const std::string& directory, Disk& disk) {
         throw MonthFileWriteError("writing month file to disk failed");
     }
 
+    bool has_old = false;
     if (std::optional<FileInfo> existing = disk.stat(path)) {
         if (existing->mtime != month.mtime()) {
             std::string conflict_path = join_path(
-                directory, key + ".CONFLICT_BACKUP" + format_mtime(existing->mtime) + ".txt");
+                at.directory, at.key + ".CONFLICT_BACKUP" + format_mtime(existing->mtime) + ".txt");
             log::debug("Last edit time of " + path + " conflicts with edit time at file load\n" +
                        "--> Backing up to " + conflict_path);
+            clear_scratch_name(conflict_path, disk);
             disk.copy_file(path, conflict_path, true);
         }
         // A scratch copy, removed once the new file is in place: the month
         // file itself is replaced in one step, so it need not reach the disk.
+        clear_scratch_name(old_path, disk);
         disk.copy_file(path, old_path, false);
+        has_old = true;
     }
 
-    // The new file's data reached the disk in write_file; its name and the
+    // The new file's data reached the disk in create_file; its name and the
     // copies do here. Only then is the month file replaced, in one step: a
     // crash from here on leaves the old file or the new one. (The rename
     // itself reaches the disk with the next flush of the directory or the
-    // file system's own commit.)
-    disk.sync_directory(directory);
+    // file system's own commit.) The new file already has mode 0600.
+    disk.sync_directory(at.directory);
     disk.rename(new_path, path);
-    if (disk.stat(old_path))
+    if (has_old)
         disk.remove(old_path);
 
-    try {
-        disk.chmod(path, 0600);
-    } catch (const DiskError&) {
-    }
     std::optional<FileInfo> written = disk.stat(path);
     month.set_edited(false);
     month.set_mtime(written ? written->mtime : 0);

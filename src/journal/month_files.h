@@ -10,6 +10,15 @@
 // only after the new file and the directory reached the disk), and the copy
 // is removed. A crash at any moment leaves the old or the new month file whole.
 //
+// A journal directory may come from someone else. Every file the protocol
+// writes is created anew (a leftover regular file at a scratch name is removed
+// first; a link or anything else there fails the save and is left alone), so
+// nothing is ever written through a link. Only regular files are read; a
+// named pipe, device, socket or directory at a month name is refused at once.
+// A month file that is a symbolic link to a file with a month file's name is
+// read and written through: the protocol runs in the target's directory and
+// the link stays a link. A link to anything else is refused.
+//
 // All file access goes through a Disk (real_disk() unless a test passes its own).
 #pragma once
 

@@ -13,7 +13,17 @@ namespace dayleaf::testing {
 
 class FaultDisk : public Disk {
   public:
-    enum class Op { kList, kStat, kRead, kWrite, kCopy, kRename, kRemove, kChmod, kSyncDirectory };
+    enum class Op {
+        kList,
+        kStat,
+        kResolve,
+        kRead,
+        kWrite,
+        kCopy,
+        kRename,
+        kRemove,
+        kSyncDirectory
+    };
 
     explicit FaultDisk(Disk& inner = real_disk()) : inner_(inner) {}
 
@@ -43,19 +53,23 @@ class FaultDisk : public Disk {
         check(Op::kStat, path);
         return inner_.stat(path);
     }
-    std::string read_file(const std::string& path) override {
+    std::string resolve(const std::string& path) override {
+        check(Op::kResolve, path);
+        return inner_.resolve(path);
+    }
+    std::string read_file(const std::string& path, FileInfo* info = nullptr) override {
         check(Op::kRead, path);
         if (!corrupt_part_.empty() && path.find(corrupt_part_) != std::string::npos) {
             return corrupt_text_;
         }
-        return inner_.read_file(path);
+        return inner_.read_file(path, info);
     }
-    void write_file(const std::string& path, std::string_view data) override {
+    void create_file(const std::string& path, std::string_view data) override {
         if (int code = due(Op::kWrite, path)) {
-            inner_.write_file(path, data.substr(0, data.size() / 2));
+            inner_.create_file(path, data.substr(0, data.size() / 2));
             throw DiskError(code, path);
         }
-        inner_.write_file(path, data);
+        inner_.create_file(path, data);
     }
     void copy_file(const std::string& from, const std::string& to, bool flush) override {
         check(Op::kCopy, to);
@@ -68,10 +82,6 @@ class FaultDisk : public Disk {
     void remove(const std::string& path) override {
         check(Op::kRemove, path);
         inner_.remove(path);
-    }
-    void chmod(const std::string& path, unsigned mode) override {
-        check(Op::kChmod, path);
-        inner_.chmod(path, mode);
     }
     void sync_directory(const std::string& directory) override {
         check(Op::kSyncDirectory, directory);

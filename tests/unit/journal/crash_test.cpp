@@ -83,24 +83,30 @@ class KillingDisk : public Disk {
         after();
         return r;
     }
-    std::string read_file(const std::string& p) override {
+    std::string resolve(const std::string& p) override {
         step();
-        auto r = real().read_file(p);
+        auto r = real().resolve(p);
         after();
         return r;
     }
-    void write_file(const std::string& p, std::string_view data) override {
+    std::string read_file(const std::string& p, FileInfo* info = nullptr) override {
+        step();
+        auto r = real().read_file(p, info);
+        after();
+        return r;
+    }
+    void create_file(const std::string& p, std::string_view data) override {
         if (step_is_due() && when_ == When::kMiddle) {
-            real().write_file(p, data.substr(0, data.size() / 2));
+            real().create_file(p, data.substr(0, data.size() / 2));
             ::raise(SIGKILL);
         }
-        real().write_file(p, data);
+        real().create_file(p, data);
         after();
     }
     void copy_file(const std::string& from, const std::string& to, bool flush) override {
         if (step_is_due() && when_ == When::kMiddle) {
             std::string data = real().read_file(from);
-            real().write_file(to, std::string_view(data).substr(0, data.size() / 2));
+            real().create_file(to, std::string_view(data).substr(0, data.size() / 2));
             ::raise(SIGKILL);
         }
         real().copy_file(from, to, flush);
@@ -114,11 +120,6 @@ class KillingDisk : public Disk {
     void remove(const std::string& p) override {
         step();
         real().remove(p);
-        after();
-    }
-    void chmod(const std::string& p, unsigned mode) override {
-        step();
-        real().chmod(p, mode);
         after();
     }
     void sync_directory(const std::string& d) override {

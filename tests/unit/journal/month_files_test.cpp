@@ -2,9 +2,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <random>
 
 #include "support/fault_disk.h"
@@ -546,12 +550,227 @@ TEST(MonthFiles, AReadBackThatDiffersFailsTheSave) {
     }
 }
 
-TEST(MonthFiles, IgnoresAFailingChmod) {
+// ------------------------------------------------------------------ a journal from someone else
+
+// Runs `action` in a child process and reports whether it ended within two
+// seconds; a child that hangs (in open() of a named pipe, say) is killed.
+bool ends_within_two_seconds(const std::function<void()>& action) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        log::set_sink([](std::string_view) {});
+        try {
+            action();
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    for (int i = 0; i < 200; ++i) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            return true;
+        ::usleep(10000);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return false;
+}
+
+std::string error_of(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+struct Victim {
+    TempDir elsewhere;
+    std::string path = elsewhere / "precious.txt";
+    Victim() {
+        write_text(path, "precious\n");
+        ::chmod(path.c_str(), 0644);
+    }
+    bool untouched() const { return TempDir::read(path) == "precious\n" && mode_of(path) == 0644u; }
+};
+
+bool is_link(const std::string& path) {
+    return fs::is_symlink(fs::symlink_status(path));
+}
+
+TEST(HostileJournal, NoScratchNameIsWrittenThroughALink) {
+    struct Case {
+        const char* link;
+        bool month_file_exists;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"2024-05.new.txt", true, "the new file of a month that has a file"},
+        {"2024-05.new.txt", false, "the new file of a month that has none yet"},
+        {"2024-05.old.txt", true, "the copy of the previous month file"},
+        {"2024-05.CONFLICT_BACKUP1715612345.25.txt", true, "a conflict copy, its time foreseen"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        Victim victim;
+        MonthMap months;
+        if (c.month_file_exists) {
+            write_text(dir / "2024-05.txt", "5: {text: mine}\n");
+            months = load_all_months_from_disk(dir.path());
+            set_mtime(dir / "2024-05.txt", 1715612345, 250000000);
+        } else {
+            months["2024-05"] = std::make_unique<Month>(2024, 5);
+        }
+        std::string before = TempDir::read(dir / "2024-05.txt");
+        fs::create_symlink(victim.path, dir / c.link);
+        months["2024-05"]->get_day(5).set_text("$(touch /tmp/x)");
+        months["2024-05"]->set_edited(true);
+        LogCapture quiet;
+
+        EXPECT_EQ(error_of([&] { save_months_to_disk(months, dir.path()); }),
+                  "Not a regular file but a symbolic link, in the way of saving and left alone: '" +
+                      dir / c.link + "'")
+            << c.why;
+        EXPECT_TRUE(victim.untouched()) << c.why;
+        EXPECT_TRUE(is_link(dir / c.link)) << c.why;
+        EXPECT_EQ(TempDir::read(dir / "2024-05.txt"), before) << c.why;
+        EXPECT_FALSE(is_link(dir / "2024-05.txt")) << c.why;
+        EXPECT_TRUE(months["2024-05"]->edited()) << c.why << ": the next save tries again";
+    }
+}
+
+TEST(HostileJournal, ALeftoverRegularFileIsReplacedNotWrittenInto) {
     Edited journal;
-    FaultDisk disk;
-    disk.arm(FaultDisk::Op::kChmod, EPERM);
-    EXPECT_TRUE(save_months_to_disk(journal.months, journal.dir.path(), false, disk));
-    EXPECT_FALSE(journal.both_edited());
+    // An interrupted save left both scratch files; the new one is hard-linked
+    // to another file, which must keep its content.
+    Victim victim;
+    ASSERT_EQ(::link(victim.path.c_str(), (journal.dir / "2024-05.new.txt").c_str()), 0);
+    write_text(journal.dir / "2024-05.old.txt", "stale");
+    mode_t before = ::umask(0);
+    EXPECT_TRUE(save_months_to_disk(journal.months, journal.dir.path()));
+    ::umask(before);
+    EXPECT_EQ(TempDir::read(victim.path), "precious\n");
+    EXPECT_EQ(list_names(journal.dir.path()), (Strings{"2024-05.txt", "2024-06.txt"}));
+    EXPECT_EQ(mode_of(journal.dir / "2024-05.txt"), 0600u) << "whatever the umask";
+}
+
+TEST(HostileJournal, OnlyRegularFilesAreReadOrReplaced) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        bool at_load;
+        const char* message;
+    };
+    auto fifo = [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); };
+    auto directory = [](const std::string& p) { fs::create_directory(p); };
+    auto to_zero = [](const std::string& p) { fs::create_symlink("/dev/zero", p); };
+    const Case cases[] = {
+        {"2024-05.txt", fifo, true,
+         "Not a regular file but a special file (a pipe, a device or a socket)"},
+        {"2024-05.txt", fifo, false,
+         "Not a regular file but a special file (a pipe, a device or a socket)"},
+        {"2024-05.new.txt", fifo, false,
+         "Not a regular file but a special file (a pipe, a device or a socket), in the way of "
+         "saving and left alone"},
+        {"2024-05.txt", directory, true, "Not a regular file but a directory"},
+        {"2024-05.txt", to_zero, true,
+         "A symbolic link to /dev/zero, which is no month file, not followed"},
+        {"2024-05.txt", to_zero, false,
+         "A symbolic link to /dev/zero, which is no month file, not followed"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        c.make(dir / c.name);
+        MonthMap months;
+        months["2024-05"] = std::make_unique<Month>(2024, 5);
+        months["2024-05"]->get_day(1).set_text("x");
+        months["2024-05"]->set_edited(true);
+        auto action = [&] {
+            if (c.at_load)
+                load_all_months_from_disk(dir.path());
+            else
+                save_months_to_disk(months, dir.path());
+        };
+        std::string where = std::string(c.name) + (c.at_load ? " at load" : " at save");
+        ASSERT_TRUE(ends_within_two_seconds(action)) << where << ": never waited for";
+        LogCapture log;
+        EXPECT_EQ(error_of(action), std::string(c.message) + ": '" + dir / c.name + "'") << where;
+        if (c.at_load) {
+            EXPECT_TRUE(log.contains(record(
+                log::kError, "Error: The file " + dir / "2024-05.txt" + " could not be read")))
+                << where;
+        }
+    }
+}
+
+TEST(HostileJournal, ALinkedMonthFileIsWrittenThrough) {
+    TempDir dir;
+    TempDir elsewhere;
+    write_text(elsewhere / "2024-05.txt", "5: {text: kept elsewhere}\n");
+    ::chmod((elsewhere / "2024-05.txt").c_str(), 0644);
+    fs::create_symlink(elsewhere / "2024-05.txt", dir / "2024-05.txt");
+    // A relative link too, through a linked directory.
+    fs::create_directory(elsewhere / "june");
+    write_text(elsewhere / "june/2024-06.txt", "1: {text: June}\n");
+    fs::create_directory_symlink(elsewhere / "june", dir / "linked-june");
+    fs::create_symlink("linked-june/2024-06.txt", dir / "2024-06.txt");
+
+    MonthMap months = load_all_months_from_disk(dir.path());
+    EXPECT_EQ(months.at("2024-05")->get_day(5).text(), "kept elsewhere");
+    EXPECT_EQ(months.at("2024-06")->get_day(1).text(), "June");
+    for (auto& [key, month] : months) {
+        month->get_day(2).set_text("new in " + key);
+        month->set_edited(true);
+    }
+    LogCapture log;
+    EXPECT_TRUE(save_months_to_disk(months, dir.path()));
+
+    EXPECT_TRUE(is_link(dir / "2024-05.txt")) << "the link stays a link";
+    EXPECT_TRUE(is_link(dir / "2024-06.txt"));
+    EXPECT_EQ(TempDir::read(elsewhere / "2024-05.txt"),
+              "2:\n  text: new in 2024-05\n5:\n  text: kept elsewhere\n");
+    EXPECT_EQ(TempDir::read(elsewhere / "june/2024-06.txt"),
+              "1:\n  text: June\n2:\n  text: new in 2024-06\n");
+    EXPECT_EQ(mode_of(elsewhere / "2024-05.txt"), 0600u);
+    EXPECT_EQ(list_names(dir.path()), (Strings{"2024-05.txt", "2024-06.txt", "linked-june"}));
+    EXPECT_EQ(list_names(elsewhere.path()), (Strings{"2024-05.txt", "june"}));
+    EXPECT_EQ(list_names(elsewhere / "june"), (Strings{"2024-06.txt"}));
+    EXPECT_TRUE(log.contains(
+        record(log::kInfo, "Wrote file " + fs::canonical(elsewhere / "2024-05.txt").string())));
+
+    // Changed by another program through the link: the conflict copy is kept
+    // beside the target.
+    write_text(elsewhere / "2024-05.txt", "5: {text: theirs}\n");
+    set_mtime(elsewhere / "2024-05.txt", 1715612345, 0);
+    months.at("2024-05")->set_edited(true);
+    EXPECT_TRUE(save_months_to_disk(months, dir.path()));
+    EXPECT_EQ(TempDir::read(elsewhere / "2024-05.CONFLICT_BACKUP1715612345.0.txt"),
+              "5: {text: theirs}\n");
+    EXPECT_TRUE(is_link(dir / "2024-05.txt"));
+}
+
+TEST(HostileJournal, ALinkToAnythingButAMonthFileIsNotFollowed) {
+    TempDir dir;
+    Victim victim;
+    fs::create_symlink(victim.path, dir / "2024-05.txt");
+    LogCapture log;
+    std::string message = "A symbolic link to " + fs::canonical(victim.path).string() +
+                          ", which is no month file, not followed: '" + dir / "2024-05.txt" + "'";
+    EXPECT_EQ(error_of([&] { load_all_months_from_disk(dir.path()); }), message);
+
+    MonthMap months;
+    months["2024-05"] = std::make_unique<Month>(2024, 5);
+    months["2024-05"]->get_day(1).set_text("x");
+    months["2024-05"]->set_edited(true);
+    EXPECT_EQ(error_of([&] { save_months_to_disk(months, dir.path()); }), message);
+    EXPECT_TRUE(victim.untouched());
+    EXPECT_TRUE(is_link(dir / "2024-05.txt"));
+
+    // A link that leads nowhere is no month file either.
+    fs::remove(dir / "2024-05.txt");
+    fs::create_symlink(dir / "missing/2024-05.txt", dir / "2024-05.txt");
+    EXPECT_EQ(error_of([&] { save_months_to_disk(months, dir.path()); }),
+              "[Errno 2] No such file or directory: '" + dir / "2024-05.txt" + "'");
 }
 
 }  // namespace
