@@ -16,6 +16,7 @@
 #include "util/i18n.h"
 #include "util/log.h"
 #include "util/platform.h"
+#include "util/unicode.h"
 
 namespace dayleaf {
 
@@ -130,13 +131,22 @@ void Journal::do_startup() {
 std::optional<std::string> Journal::journal_path() {
     if (!args_.journal) {
         std::string path = config_->read("dataDir", dirs_.data_dir).str();
+        // Left as it is for the validity check to refuse: joined, the empty
+        // path would become the application directory.
+        if (path.empty() || unicode::has_line_break(path))
+            return path;
         return abspath(path_join(dirs_.app_dir, path));
     }
     const std::string& argument = *args_.journal;
-    std::vector<std::string> candidates{abspath(argument)};
-    std::string below = abspath(path_join(dirs_.journal_user_dir, argument));
-    if (below != candidates.front())
-        candidates.push_back(below);
+    // The empty argument would name the working directory, whatever it is:
+    // it names no journal.
+    std::vector<std::string> candidates;
+    if (!argument.empty()) {
+        candidates.push_back(abspath(argument));
+        std::string below = abspath(path_join(dirs_.journal_user_dir, argument));
+        if (below != candidates.front())
+            candidates.push_back(below);
+    }
     for (const std::string& candidate : candidates) {
         if (is_directory(candidate))
             return candidate;

@@ -137,6 +137,13 @@ std::string Config::serialize(const Map& entries) {
     for (const auto& [key, value] : entries) {
         if (listed(suppressed_keys(), key))
             continue;
+        // A line break would end the line early and turn the rest of the
+        // value into a line of its own, a setting nobody chose.
+        if (unicode::has_line_break(key) || unicode::has_line_break(value.str())) {
+            log::error("Configuration value of " + unicode::printable(key) +
+                       " holds a line break and is not saved");
+            continue;
+        }
         if (!first)
             out += '\n';
         first = false;

@@ -188,12 +188,46 @@ std::string Filenames::get_user_dir(Config& config) const {
     return path_join(user_home_dir, ".dayleaf");
 }
 
+bool is_system_directory(const std::string& absolute) {
+    // The operating system's own trees, with everything below them.
+    static constexpr std::string_view kTrees[] = {"/etc",  "/usr", "/bin", "/sbin",
+                                                  "/proc", "/sys", "/dev", "/boot"};
+    // Top-level directories whose subdirectories may well hold a user's
+    // data (/var/home on some systems, removable drives below /run/media),
+    // refused only themselves.
+    static constexpr std::string_view kItself[] = {"/", "/var", "/run", "/home"};
+    for (std::string_view dir : kItself) {
+        if (absolute == dir)
+            return true;
+    }
+    auto below = [&](std::string_view dir) {
+        return absolute.compare(0, dir.size(), dir) == 0 &&
+               (absolute.size() == dir.size() || absolute[dir.size()] == '/');
+    };
+    for (std::string_view dir : kTrees) {
+        if (below(dir))
+            return true;
+    }
+    // /lib, /lib32, /lib64, /libx32 and the like.
+    std::size_t end = absolute.find('/', 1);
+    std::string_view first = std::string_view(absolute).substr(0, end);
+    return first.size() >= 4 && first.compare(0, 4, "/lib") == 0;
+}
+
 bool Filenames::is_valid_journal_path(const std::string& path) const {
+    // The empty path would be the working directory, whatever that is; a
+    // line break would break the configuration file that remembers it.
+    if (path.empty() || unicode::has_line_break(path))
+        return false;
     if (!is_directory(path))
         return false;
     // Both sides normalised: "~/" or a user directory given as "app/../shared"
     // must still be recognised.
     const std::string absolute = abspath(path);
+    std::error_code ec;
+    const std::string resolved = fs::canonical(absolute, ec).string();
+    if (is_system_directory(absolute) || (!ec && is_system_directory(resolved)))
+        return false;
     for (const std::string& dir : forbidden_dirs()) {
         if (absolute == abspath(dir))
             return false;

@@ -71,9 +71,17 @@ class Filenames {
     // `userDir` of the configuration when not empty (joined to app_dir when
     // relative), else app_dir/user in portable mode, else ~/.dayleaf.
     std::string get_user_dir(Config& config) const;
-    // An existing directory that is none of forbidden_dirs().
+    // An existing directory that is none of forbidden_dirs() and no system
+    // directory (is_system_directory, also where a link leads); the empty
+    // path and a path with a line break are never valid.
     bool is_valid_journal_path(const std::string& path) const;
 };
+
+// The root, the system's own trees (/etc, /usr, /bin, /sbin, /lib*, /proc,
+// /sys, /dev, /boot and everything below them) and the top-level /var, /run
+// and /home themselves: never a journal, whoever asks. `absolute` is an
+// absolute, normalised path.
+bool is_system_directory(const std::string& absolute);
 
 // Joins like a path join: an absolute `b` replaces `a`; no normalisation.
 std::string path_join(std::string_view a, std::string_view b);

@@ -224,6 +224,15 @@ bool is_line_break(char32_t c) {
 }
 // clang-format on
 
+bool has_line_break(std::string_view s) {
+    const std::string valid = make_valid(s);
+    for (std::size_t pos = 0; pos < valid.size();) {
+        if (is_line_break(next(valid, pos)))
+            return true;
+    }
+    return false;
+}
+
 bool is_alpha(char32_t c) {
     return g_unichar_isalpha(c);
 }

@@ -37,6 +37,9 @@ std::string substr(std::string_view s, std::size_t start, std::size_t end = std:
 
 bool is_space(char32_t c);
 bool is_line_break(char32_t c);
+// Whether the text holds one of the line breaks of is_line_break (invalid
+// UTF-8 is looked at as U+FFFD).
+bool has_line_break(std::string_view s);
 // Python's str.isalpha / isdigit / isalnum over one code point.
 bool is_alpha(char32_t c);
 bool is_digit(char32_t c);

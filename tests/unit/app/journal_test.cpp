@@ -149,6 +149,43 @@ TEST_F(JournalTest, TheHomeDirectoryFallsBackToTheDefaultJournal) {
     EXPECT_EQ(window_->title, "Dayleaf - 2024-05-03") << "the default journal's directory is data";
 }
 
+TEST_F(JournalTest, SystemDirectoriesAndOddPathsFallBackToTheDefaultJournal) {
+    std::string two_lines = home_.path() + "/two\nlines";
+    fs::create_directories(two_lines);
+    struct Case {
+        std::optional<std::string> argument;
+        std::string data_dir;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"/", "", "/"},           {"/etc", "", "/etc"},
+        {"/proc", "", "/proc"},   {two_lines, "", two_lines},
+        {std::nullopt, "/", "/"}, {std::nullopt, "/usr", "/usr"},
+        {std::nullopt, "", ""},
+    };
+    for (const Case& c : cases) {
+        log_.clear();
+        start({c.argument, std::nullopt}, "firstStart=0\ndataDir=" + c.data_dir);
+        std::string what = c.argument ? "argument " + *c.argument : "dataDir " + c.data_dir;
+        EXPECT_EQ(dirs_->data_dir, dirs_->default_data_dir()) << what;
+        ASSERT_FALSE(window_->messages.empty()) << what;
+        EXPECT_EQ(window_->messages.front().message,
+                  "You cannot use this directory for your journal: " + c.shown +
+                      ". Opening default journal.")
+            << what;
+        EXPECT_EQ(journal_->config().get("dataDir").str(), dirs_->default_data_dir()) << what;
+    }
+}
+
+TEST_F(JournalTest, AnEmptyArgumentNamesNoJournal) {
+    start({std::string(), std::nullopt});
+    EXPECT_TRUE(log_.contains(record(log::kError,
+                                     "The path \"\" is not a valid journal directory. "
+                                     "Execute \"dayleaf -h\" for instructions")));
+    EXPECT_EQ(journal_->exit_status(), 2);
+    EXPECT_TRUE(journal_->months().empty());
+}
+
 TEST_F(JournalTest, WithoutArgumentOpensDataDir) {
     std::string dir = make_journal("Last", kThreeMonths);
     start({}, "firstStart=0\ndataDir=" + dir);

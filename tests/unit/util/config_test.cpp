@@ -87,6 +87,9 @@ TEST(Config, WritingRules) {
          "portable and user_dir are never written; userDir is"},
         {{{"mainFrameX", nullptr}}, "mainFrameX=None", "no value is written as None"},
         {{{"n", -42}}, "n=-42", "numbers in decimal"},
+        {{{"dataDir", "/home/ann/a\nuserDir=/etc"}, {"x", 1}, {"y\rz", 1}, {"w", "a\u2028b"}},
+         "x=1",
+         "a key or value with a line break is left out instead of breaking the file"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Config::serialize(c.entries), c.expected) << c.why;

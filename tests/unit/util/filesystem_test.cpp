@@ -121,9 +121,61 @@ TEST(Filenames, ValidJournalPaths) {
         {dirs.journal_user_dir, false},
         {l.root / "file.txt", false},
         {l.root / "missing", false},
+        // Never a journal, even as root: saving would write month files into
+        // the system or the working directory, and a line break would break
+        // the configuration file that remembers the journal.
+        {"", false},
+        {"/", false},
+        {"/etc", false},
+        {"/etc/", false},
+        {"/proc", false},
+        {"/proc/self", false},
+        {"/usr/share", false},
+        {"/dev", false},
+        {"/sys", false},
+        {"/var", false},
+        {"/run", false},
+        {"/lib/../etc", false},
+        {l.root / "linked-etc", false},
+        {l.root / "two\nlines", false},
+        {l.root / "paragraph\u2029break", false},
     };
+    std::filesystem::create_directory_symlink("/etc", l.root / "linked-etc");
+    std::filesystem::create_directory(l.root / "two\nlines");
+    std::filesystem::create_directory(l.root / "paragraph\u2029break");
     for (const auto& c : cases)
         EXPECT_EQ(dirs.is_valid_journal_path(c.path), c.valid) << c.path;
+}
+
+TEST(Filenames, SystemDirectories) {
+    struct Case {
+        const char* path;
+        bool system;
+    };
+    const Case cases[] = {
+        {"/", true},
+        {"/etc", true},
+        {"/etc/cron.d", true},
+        {"/usr/local/share/journal", true},
+        {"/bin", true},
+        {"/sbin", true},
+        {"/lib", true},
+        {"/lib64", true},
+        {"/libx32/x", true},
+        {"/boot", true},
+        {"/var", true},
+        {"/run", true},
+        {"/home", true},
+        // Where users keep their own files on some systems.
+        {"/var/home/ann/journal", false},
+        {"/run/media/ann/usb/journal", false},
+        {"/home/ann/journal", false},
+        {"/etcetera", false},
+        {"/usr2", false},
+        {"/mnt/backup/journal", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(is_system_directory(c.path), c.system) << c.path;
 }
 
 TEST(FileHelpers, ReadFileReplacesInvalidUtf8AndKeepsLineBreaks) {
