@@ -25,6 +25,7 @@
 #include "util/i18n.h"
 #include "util/log.h"
 #include "util/platform.h"
+#include "util/unicode.h"
 #include "util/urls.h"
 #include "util/utils.h"
 
@@ -181,6 +182,7 @@ MainWindow::MainWindow(Journal& journal_) : journal(journal_) {
     // 9. The preview: the web view inside the window, else the null object
     // and previews in the user's browser.
     if (config.read("useInternalPreview", 1).as_int() != 0) {
+        Browser::set_formula_script_file(path_join(journal.dirs().app_dir, "mathjax/tex-svg.js"));
         html_editor = std::make_unique<Preview>([this](const std::string& text) {
             std::map<std::string, std::string> options;
             return journal.convert(text, "html", {}, options, true);
@@ -190,10 +192,7 @@ MainWindow::MainWindow(Journal& journal_) : journal(journal_) {
             [this](GtkWidget*, GdkEventButton* event) -> gboolean {
                 return on_browser_clicked(event);
             });
-        connect<gboolean(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType)>(
-            html_editor->web_view(), "decide-policy",
-            [this](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type)
-                -> gboolean { return on_browser_decide_policy(decision, type); });
+        html_editor->set_link_handler([this](const std::string& uri) { navigate_to_uri(uri); });
         gtk_box_pack_start(text_vbox, html_editor->widget(), TRUE, TRUE, 0);
         webkit_web_view_set_editable(html_editor->web_view(), FALSE);
     }
@@ -598,32 +597,55 @@ bool MainWindow::on_browser_clicked(GdkEventButton* event) {
     return event->button == GDK_BUTTON_SECONDARY;
 }
 
-bool MainWindow::on_browser_decide_policy(WebKitPolicyDecision* decision,
-                                          WebKitPolicyDecisionType type) {
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-        return false;
+void MainWindow::navigate_to_uri(const std::string& uri) {
+    if (is_entry_reference_uri(uri)) {
+        log::info("Navigating to URI \"" + uri + "\"");
+        navigate_to_referenced_entry(uri);
+        return;
     }
-    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    if (webkit_navigation_action_get_navigation_type(action) !=
-            WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
-        !webkit_navigation_action_is_user_gesture(action)) {
-        return false;
+    // Only what a reader of a day expects a click to do: the scheme decides,
+    // never the program a desktop would pick for some other scheme.
+    std::string scheme;
+    if (GCharPtr parsed{g_uri_parse_scheme(uri.c_str())})
+        scheme = unicode::lower(parsed.get());
+    if (scheme == "http" || scheme == "https" || scheme == "mailto") {
+        log::info("Navigating to URI \"" + uri + "\"");
+        open_url(uri);
+        return;
     }
-    // The preview never leaves the day: the link is followed elsewhere.
-    navigate_to_uri(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
-    webkit_policy_decision_ignore(decision);
-    return true;
+    if (scheme == "file" && uri.rfind("file:///#", 0) != 0) {
+        char* host = nullptr;
+        GCharPtr path{g_filename_from_uri(uri.c_str(), &host, nullptr)};
+        GCharPtr host_holder{host};
+        // A file on another machine is no local file.
+        if (path && (!host || std::strcmp(host, "localhost") == 0)) {
+            if (!(confirm_open_file ? confirm_open_file(path.get())
+                                    : run_open_file_dialog(path.get()))) {
+                log::info("Not opening \"" + uri + "\": the user declined");
+                return;
+            }
+            log::info("Navigating to URI \"" + uri + "\"");
+            open_url(uri);
+            return;
+        }
+    }
+    log::warning("Ignored a click on \"" + uri +
+                 "\": only links to days, web pages, mail "
+                 "addresses and local files are followed");
 }
 
-void MainWindow::navigate_to_uri(const std::string& uri) {
-    log::info("Navigating to URI \"" + uri + "\"");
-    if (is_entry_reference_uri(uri)) {
-        navigate_to_referenced_entry(uri);
-    } else {
-        open_url(uri);
-    }
+bool MainWindow::run_open_file_dialog(const std::string& path) {
+    GtkWidget* dialog =
+        gtk_message_dialog_new(main_frame, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
+                               "%s", _("Open this file with its default application?"));
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", path.c_str());
+    gtk_dialog_add_buttons(GTK_DIALOG(dialog), _("_Cancel"), GTK_RESPONSE_CANCEL, _("_Open"),
+                           GTK_RESPONSE_ACCEPT, nullptr);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    gtk_window_set_title(GTK_WINDOW(dialog), _("Open File"));
+    int response = gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+    return response == GTK_RESPONSE_ACCEPT;
 }
 
 void MainWindow::navigate_to_referenced_entry(const std::string& uri) {

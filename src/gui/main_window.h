@@ -94,12 +94,16 @@ class MainWindow : public JournalWindow {
     // --- the preview ---
     // Double click: edit mode; right button: stopped (no context menu).
     bool on_browser_clicked(GdkEventButton* event);
-    // A click on a link goes to navigate_to_uri and the preview keeps its
-    // page; every other decision is WebKit's.
-    bool on_browser_decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
-    // Links to days move the journal; every other address opens outside.
+    // A click on a link in the preview (the preview's link handler, see
+    // Browser): links to days move the journal; web and mail addresses open
+    // outside; a local file opens only after the user confirmed it in a
+    // dialog that shows its path; every other address is ignored and logged.
     void navigate_to_uri(const std::string& uri);
     void navigate_to_referenced_entry(const std::string& uri);
+    // Asks whether the local file may be opened with its default
+    // application; the real dialog unless a test put another answer here.
+    std::function<bool(const std::string& path)> confirm_open_file;
+    bool run_open_file_dialog(const std::string& path);
 
     // --- handlers of the window description ---
     void on_back_one_day_button_clicked();

@@ -179,7 +179,7 @@ const std::string& REGEX_PIC() {
 }
 
 std::string MATHJAX() {
-    return std::string("<!--MathJax included-->\n<script type=\"text/javascript\" src=\"") +
+    return std::string(MATHJAX_MARKER) + "\n<script type=\"text/javascript\" src=\"" +
            MATHJAX_FILE + "\"></script>\n";
 }
 

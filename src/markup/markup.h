@@ -57,7 +57,10 @@ extern const std::string_view CSS;
 inline constexpr bool FORMULAS_SUPPORTED = true;
 // Texts whose presence in a text asks for the formula script.
 inline constexpr std::string_view MATHJAX_DELIMITERS[] = {"$$", R"(\()", R"(\))", R"(\[)", R"(\])"};
-// The lines that load the formula script, inserted before the end of the body.
+// The lines that load the formula script, inserted before the end of the body;
+// they begin with MATHJAX_MARKER, by which the preview knows a page that needs
+// the formula script.
+inline constexpr std::string_view MATHJAX_MARKER = "<!--MathJax included-->";
 std::string MATHJAX();
 // What a LaTeX document of the program needs beyond the converter's header,
 // put before \makeindex. Coloured text: an unknown colour name only warns. A

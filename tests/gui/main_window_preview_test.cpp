@@ -151,10 +151,82 @@ TEST_F(MainWindowPreviewTest, AReferenceToNoValidDateIsNotFollowed) {
     EXPECT_EQ(shown_date(), (Date{2024, 5, 1}));
     EXPECT_TRUE(log.contains("Navigating to URI \"file:///#2024-13-45\""));
     EXPECT_TRUE(log.contains("ERROR"));
-    // Everything that is no reference opens outside, files with xdg-open.
-    window().navigate_to_uri("file:///home/u/notes.pdf");
+}
+
+TEST_F(MainWindowPreviewTest, AClickOpensOnlyWhatAReaderExpects) {
+    start();
+    dayleaf::testing::LogCapture log;
+    std::vector<std::string> asked;
+    bool answer = false;
+    window().confirm_open_file = [&](const std::string& path) {
+        asked.push_back(path);
+        return answer;
+    };
+    // A local file: only after the user said yes to its path.
+    window().navigate_to_uri("file:///home/u/x.desktop");
+    EXPECT_EQ(asked, std::vector<std::string>{"/home/u/x.desktop"});
+    EXPECT_TRUE(spawned.empty()) << "declined";
+    answer = true;
+    window().navigate_to_uri("file:///home/u/my%20notes.pdf");
+    EXPECT_EQ(asked.back(), "/home/u/my notes.pdf") << "the dialog shows the path, decoded";
     ASSERT_EQ(spawned.size(), 1u);
-    EXPECT_EQ(spawned[0], (std::vector<std::string>{"xdg-open", "file:///home/u/notes.pdf"}));
+    EXPECT_EQ(spawned[0], (std::vector<std::string>{"xdg-open", "file:///home/u/my%20notes.pdf"}));
+
+    // Web and mail addresses open outside at once.
+    window().navigate_to_uri("HTTPS://example.org/a");
+    window().navigate_to_uri("mailto:ann@example.org");
+    EXPECT_EQ(browsed, std::vector<std::string>{"HTTPS://example.org/a"});
+    ASSERT_EQ(spawned.size(), 2u);
+    EXPECT_EQ(spawned[1], (std::vector<std::string>{"xdg-open", "mailto:ann@example.org"}));
+
+    // Every other scheme is ignored and logged, whatever a desktop would do
+    // with it.
+    asked.clear();
+    for (const char* uri : {"sftp://example.org/x", "javascript:alert(1)", "data:text/html,x",
+                            "file://otherhost/etc/passwd", "smb://share/x", "dayleaf-cloud:lake",
+                            "file:///#intro", "no scheme at all"}) {
+        window().navigate_to_uri(uri);
+        EXPECT_TRUE(log.contains(std::string("Ignored a click on \"") + uri + "\"")) << uri;
+    }
+    EXPECT_EQ(spawned.size(), 2u);
+    EXPECT_EQ(browsed.size(), 1u);
+    EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(MainWindowPreviewTest, TheFileDialogShowsThePath) {
+    start();
+    // Answers the dialog once it is up: first with Escape's response, then
+    // with the Open button.
+    struct Answer {
+        int response;
+        std::string text;
+    } answer{GTK_RESPONSE_CANCEL, ""};
+    auto respond = [](gpointer data) -> gboolean {
+        auto* a = static_cast<Answer*>(data);
+        for (GList* l = gtk_window_list_toplevels(); l; l = l->next) {
+            if (GTK_IS_MESSAGE_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data))) {
+                GtkWidget* dialog = GTK_WIDGET(l->data);
+                char* secondary = nullptr;
+                g_object_get(dialog, "secondary-text", &secondary, nullptr);
+                a->text = secondary ? secondary : "";
+                g_free(secondary);
+                dayleaf::test::save_screenshot(dialog, "open-file-dialog");
+                gtk_dialog_response(GTK_DIALOG(dialog), a->response);
+                return G_SOURCE_REMOVE;
+            }
+        }
+        return G_SOURCE_CONTINUE;
+    };
+    g_timeout_add(100, respond, &answer);
+    window().navigate_to_uri("file:///tmp/a%20b.sh");
+    EXPECT_EQ(answer.text, "/tmp/a b.sh");
+    EXPECT_TRUE(spawned.empty());
+
+    answer = {GTK_RESPONSE_ACCEPT, ""};
+    g_timeout_add(100, respond, &answer);
+    window().navigate_to_uri("file:///tmp/a%20b.sh");
+    ASSERT_EQ(spawned.size(), 1u);
+    EXPECT_EQ(spawned[0], (std::vector<std::string>{"xdg-open", "file:///tmp/a%20b.sh"}));
 }
 
 TEST_F(MainWindowPreviewTest, DoubleClickEditsAndTheRightButtonShowsNoMenu) {
