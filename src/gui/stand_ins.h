@@ -22,21 +22,6 @@ class Day;
 class Journal;
 class MainWindow;
 
-// The insert and format menus: until they land, their action groups hold
-// only the menus of the menu bar, which stay empty.
-class InsertMenu {
-  public:
-    explicit InsertMenu(MainWindow& main_window);
-    // The items of the menu bar's insert menu, as UI manager elements.
-    std::string get_menu_bar_ui() const { return ""; }
-};
-
-class FormatMenu {
-  public:
-    explicit FormatMenu(MainWindow& main_window);
-    std::string get_menu_bar_ui() const { return ""; }
-};
-
 // Null objects of the components the menus call; none touches any data.
 class Archiver {
   public:

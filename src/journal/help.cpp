@@ -328,6 +328,8 @@ std::string keyboard_shortcuts() {
 || Insert ||
 | Insert link | Ctrl+L |
 | Insert date/time | Ctrl+D |
+| Insert line break | Ctrl+Return |
+| Title of level 1 to 5 | Ctrl+1 to Ctrl+5 |
 || Format ||
 | Bold | Ctrl+B |
 | Italic | Ctrl+I |

@@ -153,6 +153,8 @@ TEST(HelpText, KeyboardShortcutTable) {
         "|| Insert ||\n"
         "| Insert link | Ctrl+L |\n"
         "| Insert date/time | Ctrl+D |\n"
+        "| Insert line break | Ctrl+Return |\n"
+        "| Title of level 1 to 5 | Ctrl+1 to Ctrl+5 |\n"
         "|| Format ||\n"
         "| Bold | Ctrl+B |\n"
         "| Italic | Ctrl+I |\n"

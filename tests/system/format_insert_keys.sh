@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The format and insert menus' keys as a user presses them, with the month
+# file read back: Ctrl+B makes the selected word bold, Ctrl+3 wraps it in a
+# title and keeps it selected, Ctrl+D inserts the date in the configured
+# format, Ctrl+Return a manual line break.
+# Runs on its own session bus, where the program is a single instance.
+# Usage: format_insert_keys.sh path/to/dayleaf
+set -uo pipefail
+
+DAYLEAF=$(realpath "$1")
+
+if ! command -v xdotool >/dev/null || ! command -v dbus-run-session >/dev/null; then
+    echo "xdotool or dbus-run-session missing: format and insert key checks skipped" >&2
+    exit 0
+fi
+if [ -z "${DAYLEAF_TEST_DBUS:-}" ]; then
+    DAYLEAF_TEST_DBUS=1 exec dbus-run-session -- bash "$0" "$@"
+fi
+source "$(dirname "$0")/common.bash"
+trap 'kill -KILL "${pid:-}" 2>/dev/null; rm -rf "$WORK"' EXIT
+
+start() {  # start HOME CONFIG ARGS...
+    local home=$1 config=$2
+    shift 2
+    mkdir -p "$home/.dayleaf"
+    printf 'firstStart=0\n%b' "$config" >"$home/.dayleaf/configuration.cfg"
+    HOME=$home "$DAYLEAF" "$@" >"$WORK/out" 2>"$WORK/err" &
+    pid=$!
+    wid=""
+    for _ in $(seq 1 600); do
+        wid=$(xdotool search --onlyvisible --name '^Dayleaf' 2>/dev/null | head -1)
+        if [ -n "$wid" ]; then
+            sleep 1
+            xdotool windowfocus --sync "$wid" 2>/dev/null
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "no window came up: $(cat "$WORK/out" "$WORK/err")"
+    return 1
+}
+
+key() { xdotool key --clearmodifiers --delay 80 "$@"; sleep 0.3; }
+
+wait_for_text() {  # wait_for_text FILE TEXT
+    for _ in $(seq 1 200); do
+        grep -qF -- "$2" "$1" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+month=$WORK/Diary/2024-05.txt
+mkdir -p "$WORK/Diary"
+printf '1:\n  text: Old\n' >"$month"
+start "$WORK/home" 'autoSwitchMode=0\ndateTimeString=%Y/%m/%d stamp\n' \
+    --date 2024-05-01 "$WORK/Diary" && {
+    # "Trip" typed before the old text, then selected from the right.
+    key ctrl+Home
+    xdotool type --delay 30 "Trip"
+    key shift+Left shift+Left shift+Left shift+Left
+    key ctrl+b
+    key ctrl+s
+    check "Ctrl+B on the selected word saves **Trip**" wait_for_text "$month" "**Trip**Old"
+    # The selection is still Trip inside the markup: a title around it, kept
+    # selected, so typing replaces exactly it.
+    key ctrl+3
+    xdotool type --delay 30 "Walk"
+    key ctrl+s
+    check "Ctrl+3 wraps the selection and keeps it selected" \
+        wait_for_text "$month" "**=== Walk ===**Old"
+    key ctrl+End
+    key ctrl+d
+    key ctrl+Return
+    key ctrl+s
+    today=$(date +%Y/%m/%d)
+    check "Ctrl+D inserts the date in the configured format, Ctrl+Return a line break" \
+        wait_for_text "$month" "Old${today} stamp\\\\"
+    key ctrl+q
+    finish
+    check "the program ends with status 0 (was $rc)" test "$rc" -eq 0
+}
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed" >&2
+    cat "$month" >&2
+    exit 1
+fi
+echo "all format and insert key checks passed"
