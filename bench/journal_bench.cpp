@@ -28,6 +28,7 @@
 #include "journal/day.h"
 #include "journal/disk.h"
 #include "journal/month_files.h"
+#include "journal/word_counts.h"
 #include "support/journal_generator.h"
 #include "support/quiet_window.h"
 #include "util/config.h"
@@ -185,9 +186,15 @@ void BM_Search_Baseline_CaselessScanTag(benchmark::State& state) {
 
 // ------------------------------------------------------------------ word counts
 
+// Counting from scratch: the journal keeps its counts between calls, so a
+// fresh set of counts is made every time.
 void BM_WordCount(benchmark::State& state) {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(setup().journal->get_word_count_dict());
+    std::vector<Day*> days = setup().journal->days();
+    for (auto _ : state) {
+        JournalCounts counts;
+        counts.update(days);
+        benchmark::DoNotOptimize(counts.word_count_dict());
+    }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * setup().size.text_bytes));
 }
 

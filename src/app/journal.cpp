@@ -14,7 +14,9 @@
 #include "journal/hashtag.h"
 #include "journal/month.h"
 #include "journal/month_files.h"
+#include "journal/search.h"
 #include "journal/text_case.h"
+#include "journal/word_counts.h"
 #include "markup/markup.h"
 #include "util/config.h"
 #include "util/dates.h"
@@ -38,57 +40,6 @@ std::string replace_placeholder(std::string text, std::string_view placeholder,
         text.replace(at, placeholder.size(), value);
     return text;
 }
-
-// Counts words in order of first appearance. A journal holds millions of
-// words and a hundred thousand different ones; an open-addressing table of
-// (hash, index) pairs keeps each lookup to about one cache miss.
-class WordCounter {
-  public:
-    void add(std::string_view word) {
-        if ((counts_.size() + 1) * 2 > slots_.size())
-            grow();
-        std::uint64_t hash = std::hash<std::string_view>()(word);
-        std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-            Slot& slot = slots_[i];
-            if (slot.index == kEmpty) {
-                slot = {hash, static_cast<std::uint32_t>(counts_.size())};
-                counts_.emplace_back(std::string(word), 1);
-                return;
-            }
-            if (slot.hash == hash && counts_[slot.index].first == word) {
-                ++counts_[slot.index].second;
-                return;
-            }
-        }
-    }
-
-    std::vector<std::pair<std::string, long>> take() { return std::move(counts_); }
-
-  private:
-    static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
-    struct Slot {
-        std::uint64_t hash = 0;
-        std::uint32_t index = kEmpty;
-    };
-
-    void grow() {
-        std::vector<Slot> old = std::move(slots_);
-        slots_.assign(std::max<std::size_t>(1024, old.size() * 2), Slot{});
-        std::size_t mask = slots_.size() - 1;
-        for (const Slot& s : old) {
-            if (s.index == kEmpty)
-                continue;
-            std::size_t i = s.hash & mask;
-            while (slots_[i].index != kEmpty)
-                i = (i + 1) & mask;
-            slots_[i] = s;
-        }
-    }
-
-    std::vector<Slot> slots_;
-    std::vector<std::pair<std::string, long>> counts_;
-};
 
 }  // namespace
 
@@ -352,35 +303,12 @@ std::vector<std::string> Journal::get_entries(const std::string& category) {
 }
 
 std::vector<Day*> Journal::get_days_with_tags(const std::vector<std::string>& tags) {
-    std::vector<Day*> all = days();
-    if (tags.empty())
-        return all;
-    std::vector<Day*> out;
-    for (Day* d : all) {
-        // The escaped categories are the escaped keys and the hashtags, which
-        // are lower case and hold no blanks already.
-        const std::vector<std::string>& hashtags = d->hashtags();
-        std::vector<std::string> keys;
-        for (const auto& [name, entries] : d->content().categories)
-            keys.push_back(escape_tag(name));
-        bool has_all = std::all_of(tags.begin(), tags.end(), [&](const std::string& tag) {
-            return std::find(hashtags.begin(), hashtags.end(), tag) != hashtags.end() ||
-                   std::find(keys.begin(), keys.end(), tag) != keys.end();
-        });
-        if (has_all)
-            out.push_back(d);
-    }
-    return out;
+    return days_with_tags(days(), tags);
 }
 
 std::vector<std::pair<std::string, std::vector<std::string>>> Journal::search(
     const std::string& text, const std::vector<std::string>& tags) {
-    std::vector<Day*> found = get_days_with_tags(tags);
-    std::vector<std::pair<std::string, std::vector<std::string>>> results;
-    results.reserve(found.size());
-    for (auto it = found.rbegin(); it != found.rend(); ++it)
-        results.push_back((*it)->search(text, tags));
-    return results;
+    return search_days(days(), text, tags);
 }
 
 void Journal::replace_all(const std::string& old_text, const std::string& new_text) {
@@ -413,15 +341,12 @@ void Journal::replace_all(const std::string& old_text, const std::string& new_te
 }
 
 std::vector<std::pair<std::string, long>> Journal::get_word_count_dict() {
-    WordCounter counter;
-    std::string lowered;
-    for (Day* d : days()) {
-        d->for_each_word(false, [&](std::string_view word) {
-            lower_into(lowered, word);
-            counter.add(lowered);
-        });
-    }
-    return counter.take();
+    return word_counts(days()).word_count_dict();
+}
+
+const JournalCounts& Journal::word_counts(const std::vector<Day*>& days) {
+    counts_->update(days);
+    return *counts_;
 }
 
 std::vector<Day*> Journal::get_days_in_date_range(std::optional<Date> start,

@@ -27,6 +27,7 @@ class Application;
 class Config;
 class Filenames;
 class Disk;
+class JournalCounts;
 
 // The parsed command line.
 struct CommandLine {
@@ -93,6 +94,9 @@ class Journal {
     void replace_all(const std::string& old_text, const std::string& new_text);
     // Word to count, in order of first appearance.
     std::vector<std::pair<std::string, long>> get_word_count_dict();
+    // The word and tag counts brought up to date for `days` (the result of
+    // days()); only days edited since the last call are counted again.
+    const JournalCounts& word_counts(const std::vector<Day*>& days);
     std::vector<Day*> get_days_in_date_range(std::optional<Date> start, std::optional<Date> end);
     void add_instruction_content();
     // Converts a text to "html", "tex" or "txt" with the preview font (and the
@@ -143,6 +147,9 @@ class Journal {
     int exit_status_ = 0;
     unsigned save_timer_ = 0;
     Disk* disk_ = nullptr;
+    // Kept across journals: days of a journal that was closed are dropped
+    // at the next count.
+    std::unique_ptr<JournalCounts> counts_;
 };
 
 }  // namespace dayleaf

@@ -10,6 +10,7 @@
 #include "app/application.h"
 #include "app/info.h"
 #include "app/journal.h"
+#include "journal/word_counts.h"
 #include "util/config.h"
 #include "util/dates.h"
 #include "util/filesystem.h"
@@ -51,7 +52,8 @@ Journal::Journal(Config& default_config, Filenames& dirs, CommandLine args, Wind
       factory_(std::move(factory)),
       app_(std::make_unique<Application>(
           Application::Handlers{[this] { do_startup(); }, [this] { do_activate(); },
-                                [this] { return do_command_line(); }})) {}
+                                [this] { return do_command_line(); }})),
+      counts_(std::make_unique<JournalCounts>()) {}
 
 Journal::~Journal() {
     if (save_timer_ != 0)

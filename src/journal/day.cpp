@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
@@ -323,8 +324,20 @@ std::string first_snippet(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+std::uint64_t next_revision() {
+    static std::atomic<std::uint64_t> counter{0};
+    return ++counter;
+}
+
+}  // namespace
+
 Day::Day(Month& month, int day_number, DayContent content)
-    : month_(month), day_number_(day_number), content_(std::move(content)) {
+    : month_(month),
+      day_number_(day_number),
+      content_(std::move(content)),
+      revision_(next_revision()) {
     // Journals of old kept their tags in a map under "Tags"; each becomes a
     // category of its own, and the month is written in the current form at the
     // next save.
@@ -335,6 +348,11 @@ Day::Day(Month& month, int day_number, DayContent content)
             content_.set(tag, std::nullopt);
         month_.set_edited(true);
     }
+}
+
+void Day::changed() {
+    hashtags_.reset();
+    revision_ = next_revision();
 }
 
 Date Day::date() const {
@@ -550,6 +568,10 @@ std::vector<std::string> Day::search_in_categories(std::string_view text) const 
             results.push_back(tag);
     }
     return results;
+}
+
+std::string_view strip_special_chars(std::string_view word) {
+    return strip_special(word);
 }
 
 Regex literal_pattern_ignoring_case(std::string_view text) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -47,13 +48,17 @@ class Day {
     const DayContent& content() const { return content_; }
     void set_content(DayContent content) {
         content_ = std::move(content);
-        hashtags_.reset();
+        changed();
     }
     const std::string& text() const { return content_.text; }
     void set_text(std::string text) {
         content_.text = std::move(text);
-        hashtags_.reset();
+        changed();
     }
+    // Changes with every change of the content, and no two days (alive or
+    // gone) ever share a value: caches keyed by a day's address and revision
+    // cannot mistake a new day for an old one.
+    std::uint64_t revision() const { return revision_; }
 
     // The text holds a character that is not white space.
     bool has_text() const;
@@ -97,12 +102,15 @@ class Day {
     std::string str() const { return date().iso(); }
 
   private:
+    void changed();
+
     Month& month_;
     int day_number_;
     DayContent content_;
     // The text's hashtags, found on first use after the text changed: search,
     // the tag pane and the word cloud ask for them again and again.
     mutable std::optional<std::vector<std::string>> hashtags_;
+    std::uint64_t revision_;
 };
 
 // The snippet of `text` around the code points [start, end): at most about
@@ -118,6 +126,9 @@ std::string get_text_with_dots(std::string_view text, std::size_t start, std::si
 // TEXT_RESULT_LENGTH; the text's first snippet when a line is the tag alone.
 std::vector<std::string> get_search_results_for_tags(std::string_view text,
                                                      const std::vector<std::string>& tags);
+
+// `word` without the punctuation that word counts take off both of its ends.
+std::string_view strip_special_chars(std::string_view word);
 
 // A pattern that finds `text` literally, ignoring case.
 Regex literal_pattern_ignoring_case(std::string_view text);

@@ -15,9 +15,14 @@
 
 #include "app/command_line.h"
 #include "app/exports.h"
+#include "journal/day.h"
 #include "journal/example_content.h"
 #include "journal/help.h"
+#include "journal/month.h"
 #include "journal/month_files.h"
+#include "journal/search.h"
+#include "journal/statistics.h"
+#include "journal/word_counts.h"
 #include "markup/markup.h"
 #include "markup/pango_markup.h"
 #include "quillmark/quillmark.h"
@@ -308,6 +313,105 @@ int cmd_export(Args args) {
     return 0;
 }
 
+// Marks around the hit in the snippets that `search` prints.
+constexpr std::string_view kHitOpen = "[[";
+constexpr std::string_view kHitClose = "]]";
+
+// A journal read for a query: never written back.
+struct OpenedJournal {
+    dayleaf::MonthMap months;
+    std::vector<dayleaf::Day*> days;
+};
+
+// Reads the journal of `dir` into `out`. 2 when `dir` names no directory,
+// 1 when a month file cannot be read (the reason is logged), else 0.
+int read_journal(const std::string& dir, OpenedJournal& out) {
+    if (!dayleaf::is_directory(dir)) {
+        std::fprintf(stderr, "dayleaf-cli: %s is no directory\n", dir.c_str());
+        return kUsage;
+    }
+    try {
+        out.months = dayleaf::load_all_months_from_disk(dir);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "dayleaf-cli: %s\n", e.what());
+        return 1;
+    }
+    for (const auto& [key, month] : out.months) {
+        for (const auto& [number, day] : month->days()) {
+            if (!day->empty())
+                out.days.push_back(day.get());
+        }
+    }
+    return 0;
+}
+
+void print_line(const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+}
+
+int cmd_search(Args args) {
+    if (args.size() != 3 || std::string_view(args[0]) != "--journal")
+        return kUsage;
+    OpenedJournal journal;
+    if (int status = read_journal(args[1], journal))
+        return status;
+    dayleaf::SearchQuery query = dayleaf::parse_search_query(args[2]);
+    for (const auto& [date, snippets] :
+         dayleaf::search_days(journal.days, query.text, query.tags)) {
+        for (const std::string& snippet : snippets)
+            print_line(date + "\t" + dayleaf::snippet_plain(snippet, kHitOpen, kHitClose));
+    }
+    return 0;
+}
+
+int cmd_stats(Args args) {
+    std::optional<std::string> dir;
+    std::optional<std::string> date_text;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string_view a = args[i];
+        if (a == "--journal" && i + 1 < args.size() && !dir) {
+            dir = args[++i];
+        } else if (a == "--date" && i + 1 < args.size() && !date_text) {
+            date_text = args[++i];
+        } else {
+            return kUsage;
+        }
+    }
+    if (!dir)
+        return kUsage;
+    std::optional<dayleaf::Date> date;
+    if (date_text) {
+        date = dayleaf::get_date_from_date_string(*date_text);
+        if (!date) {
+            std::fprintf(stderr, "dayleaf-cli: %s is no date YYYY-MM-DD\n", date_text->c_str());
+            return kUsage;
+        }
+    }
+    OpenedJournal journal;
+    if (int status = read_journal(*dir, journal))
+        return status;
+    dayleaf::JournalCounts counts;
+    counts.update(journal.days);
+    dayleaf::StatisticsRows rows = dayleaf::Statistics(journal.days, counts).overall_pairs();
+    if (date) {
+        // A day the journal does not hold counts as an empty one.
+        dayleaf::Month empty_month(date->year, date->month);
+        const dayleaf::Day* day = &empty_month.get_day(date->day);
+        auto month = journal.months.find(dayleaf::format_year_and_month(date->year, date->month));
+        if (month != journal.months.end() && month->second->days().count(date->day))
+            day = month->second->days().at(date->day).get();
+        // The journal's rows, an empty line, the day's rows.
+        for (const auto& [label, value] : rows)
+            print_line(label + ": " + value);
+        print_line("");
+        rows = dayleaf::Statistics::day_pairs(*day);
+    }
+    for (const auto& [label, value] : rows)
+        print_line(label + ": " + value);
+    return 0;
+}
+
 struct Command {
     std::string_view name;
     std::string_view usage;
@@ -325,6 +429,8 @@ constexpr Command kCommands[] = {
      "export --journal DIR --format txt|html|tex [--from DATE] [--to DATE] "
      "[--content text|tags|both] [--tags TAG,...] [--output FILE]",
      cmd_export},
+    {"search", "search --journal DIR QUERY", cmd_search},
+    {"stats", "stats --journal DIR [--date YYYY-MM-DD]", cmd_stats},
 };
 
 void print_usage(const Command* only, FILE* to = stderr) {
