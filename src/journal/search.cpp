@@ -4,6 +4,7 @@
 
 #include "journal/hashtag.h"
 #include "util/unicode.h"
+#include "util/utils.h"
 
 namespace dayleaf {
 
@@ -90,24 +91,7 @@ std::string snippet_markup(std::string_view snippet) {
     std::string out;
     out.reserve(snippet.size() + 8);
     walk_snippet(
-        snippet,
-        [&](std::string_view piece) {
-            for (char c : piece) {
-                switch (c) {
-                    case '&':
-                        out += "&amp;";
-                        break;
-                    case '<':
-                        out += "&lt;";
-                        break;
-                    case '>':
-                        out += "&gt;";
-                        break;
-                    default:
-                        out += c;
-                }
-            }
-        },
+        snippet, [&](std::string_view piece) { out += escape_html(piece); },
         [&](bool start) { out += start ? "<b>" : "</b>"; });
     return out;
 }

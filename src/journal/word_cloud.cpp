@@ -60,27 +60,6 @@ CloudItems select_filtered(const std::vector<Counted>& items, long count, Keep k
     return out;
 }
 
-std::string escape_html(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 std::string cloud_list(const CloudItems& items, std::size_t& link_index) {
     if (items.empty())
         return {};

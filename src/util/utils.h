@@ -17,4 +17,7 @@ std::string safe_strxfrm(std::string_view text);
 // browser that cannot be started is logged by the URL opener.
 bool show_html_in_browser(std::string_view html, const std::string& path);
 
+// The text with &, < and > replaced by their entities, for HTML and Pango markup.
+std::string escape_html(std::string_view text);
+
 }  // namespace dayleaf
