@@ -24,6 +24,7 @@
 namespace dayleaf {
 
 class Application;
+class Archiver;
 class Config;
 class Filenames;
 class Disk;
@@ -121,6 +122,8 @@ class Journal {
     // test injects failures).
     void set_disk(Disk& disk);
     Disk& disk();
+    // The backup maker and reminder; made at start-up once a journal is open.
+    Archiver* archiver() { return archiver_.get(); }
 
   private:
     // The journal directory to open at start-up; none (after logging why)
@@ -134,6 +137,7 @@ class Journal {
     std::unique_ptr<Application> app_;
     std::unique_ptr<JournalWindow> frame_;
     std::unique_ptr<Config> config_;
+    std::unique_ptr<Archiver> archiver_;
 
     // Month key "YYYY-MM" to month, ordered by key.
     MonthMap months_;

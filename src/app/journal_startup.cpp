@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/application.h"
+#include "app/archiver.h"
 #include "app/info.h"
 #include "app/journal.h"
 #include "journal/word_counts.h"
@@ -58,6 +59,7 @@ Journal::Journal(Config& default_config, Filenames& dirs, CommandLine args, Wind
 Journal::~Journal() {
     if (save_timer_ != 0)
         g_source_remove(save_timer_);
+    archiver_.reset();
     // The window goes first: it may still reach the journal while it closes.
     frame_.reset();
 }
@@ -120,6 +122,9 @@ void Journal::do_startup() {
     }
     if (!open_journal(*path))
         return;
+
+    archiver_ = std::make_unique<Archiver>(*this);
+    archiver_->schedule_check_last_backup_date();
 
     save_timer_ = g_timeout_add_seconds(
         600,

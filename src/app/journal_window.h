@@ -3,10 +3,12 @@
 // use a small fake, so the open-journal logic runs without a display.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "journal/backup.h"
 #include "journal/day_content.h"
 #include "util/date.h"
 
@@ -16,6 +18,10 @@ class Day;
 class Month;
 
 enum class MessageType { kInfo, kError };
+
+// The answers of the new-version dialog: Yes (visit the downloads page), No
+// or closed, "Do not ask again".
+enum class VersionAnswer { kVisit, kDismiss, kDoNotAskAgain };
 
 class JournalWindow {
 public:
@@ -65,6 +71,21 @@ public:
     virtual bool preview_mode() const = 0;
     virtual bool internal_preview() const = 0;
     virtual void show_day_in_preview(Day& day) = 0;
+
+    // Backups: the reminder after `age` days without a backup, answering
+    // BACKUP_NOW, ASK_NEXT_TIME or NEVER_ASK_AGAIN (journal/backup.h); the
+    // archive's path from the backup file chooser, opened in `folder` with
+    // `proposed_name` filled in, or nothing when the user cancels.
+    virtual int ask_backup_reminder(long /*age*/) { return ASK_NEXT_TIME; }
+    virtual std::optional<std::string> choose_backup_file(const std::string& /*folder*/,
+                                                          const std::string& /*proposed_name*/) {
+        return std::nullopt;
+    }
+    // The new-version dialog; `startup` adds the "Do not ask again" button.
+    virtual VersionAnswer ask_new_version(const std::string& /*current*/,
+                                          const std::string& /*newest*/, bool /*startup*/) {
+        return VersionAnswer::kDismiss;
+    }
 };
 
 }  // namespace dayleaf

@@ -16,6 +16,7 @@
 #include "app/command_line.h"
 #include "app/exports.h"
 #include "journal/day.h"
+#include "journal/backup.h"
 #include "journal/example_content.h"
 #include "journal/help.h"
 #include "journal/month.h"
@@ -412,6 +413,41 @@ int cmd_stats(Args args) {
     return 0;
 }
 
+// A zip archive of a journal directory, as the window's backup writes it.
+int cmd_backup(Args args) {
+    std::optional<std::string> journal;
+    std::optional<std::string> output;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string_view a = args[i];
+        if (a == "--journal" && i + 1 < args.size() && !journal) {
+            journal = args[++i];
+        } else if (a == "--output" && i + 1 < args.size() && !output) {
+            output = args[++i];
+        } else {
+            return kUsage;
+        }
+    }
+    if (!journal)
+        return kUsage;
+    const std::string directory = dayleaf::abspath(*journal);
+    if (!dayleaf::is_directory(directory)) {
+        std::fprintf(stderr, "dayleaf-cli backup: not a directory: %s\n", journal->c_str());
+        return kUsage;
+    }
+    const std::string archive = dayleaf::abspath(
+        output ? *output
+               : dayleaf::get_backup_file_name(dayleaf::get_journal_title(directory),
+                                               dayleaf::Date::today()));
+    try {
+        dayleaf::write_archive(archive, dayleaf::get_backup_files(directory), directory);
+    } catch (const dayleaf::BackupError& e) {
+        std::fprintf(stderr, "dayleaf-cli backup: the backup could not be written: %s\n", e.what());
+        return 1;
+    }
+    std::printf("%s\n", archive.c_str());
+    return 0;
+}
+
 struct Command {
     std::string_view name;
     std::string_view usage;
@@ -431,6 +467,7 @@ constexpr Command kCommands[] = {
      cmd_export},
     {"search", "search --journal DIR QUERY", cmd_search},
     {"stats", "stats --journal DIR [--date YYYY-MM-DD]", cmd_stats},
+    {"backup", "backup --journal DIR [--output FILE.zip]", cmd_backup},
 };
 
 void print_usage(const Command* only, FILE* to = stderr) {

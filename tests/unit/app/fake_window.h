@@ -46,6 +46,16 @@ class FakeWindow : public JournalWindow {
     int previews_shown = 0;
     int text_reads = 0;
     int geometry_stores = 0;
+    // Backups: the reminder's answer and the chooser's (nothing: Cancel),
+    // and what each was shown.
+    int reminder_answer = ASK_NEXT_TIME;
+    std::vector<long> reminders;
+    std::optional<std::string> backup_file;
+    std::vector<std::pair<std::string, std::string>> backup_choosers;
+    // The new-version dialog's answer, and the (current, newest, startup)
+    // of each one shown.
+    VersionAnswer version_answer = VersionAnswer::kDismiss;
+    std::vector<std::tuple<std::string, std::string, bool>> version_dialogs;
 
     void set_date(Month&, const Date& date, Day& day) override {
         shown = date;
@@ -84,6 +94,20 @@ class FakeWindow : public JournalWindow {
     bool preview_mode() const override { return preview; }
     bool internal_preview() const override { return internal; }
     void show_day_in_preview(Day&) override { ++previews_shown; }
+    int ask_backup_reminder(long age) override {
+        reminders.push_back(age);
+        return reminder_answer;
+    }
+    std::optional<std::string> choose_backup_file(const std::string& folder,
+                                                  const std::string& name) override {
+        backup_choosers.emplace_back(folder, name);
+        return backup_file;
+    }
+    VersionAnswer ask_new_version(const std::string& current, const std::string& newest,
+                                  bool startup) override {
+        version_dialogs.emplace_back(current, newest, startup);
+        return version_answer;
+    }
 
     const Message& last_message() const {
         static const Message none{};
