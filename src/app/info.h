@@ -20,12 +20,12 @@ std::string comments();
 std::string journal_path_help();
 
 inline constexpr const char* url = HOMEPAGE_URL;
-inline constexpr char downloads_url[] = "https://dayleaf.example.org/downloads";
+inline constexpr const char* downloads_url = DOWNLOADS_URL;
 inline constexpr const char* donation_url = downloads_url;
 inline constexpr char translation_url[] = "https://dayleaf.example.org/translations";
 inline constexpr const char* bug_url = BUG_URL;
 // The newest-version file the version check fetches.
-inline constexpr char version_url[] = "https://dayleaf.example.org/version.txt";
+inline constexpr const char* version_url = VERSION_URL;
 inline constexpr char contributors_url[] = "https://dayleaf.example.org/contributors";
 inline constexpr char discussion_url[] = "https://dayleaf.example.org/discussion";
 

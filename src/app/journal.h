@@ -17,14 +17,15 @@
 #include <utility>
 #include <vector>
 
+#include "app/archiver.h"
 #include "app/journal_window.h"
+#include "app/version_check.h"
 #include "journal/month.h"
 #include "util/date.h"
 
 namespace dayleaf {
 
 class Application;
-class Archiver;
 class Config;
 class Filenames;
 class Disk;
@@ -124,6 +125,8 @@ class Journal {
     Disk& disk();
     // The backup maker and reminder; made at start-up once a journal is open.
     Archiver* archiver() { return archiver_.get(); }
+    // The new-version check; made when first needed.
+    VersionChecker& version_checker();
 
   private:
     // The journal directory to open at start-up; none (after logging why)
@@ -138,6 +141,7 @@ class Journal {
     std::unique_ptr<JournalWindow> frame_;
     std::unique_ptr<Config> config_;
     std::unique_ptr<Archiver> archiver_;
+    std::unique_ptr<VersionChecker> version_checker_;
 
     // Month key "YYYY-MM" to month, ordered by key.
     MonthMap months_;

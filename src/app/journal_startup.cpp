@@ -8,7 +8,6 @@
 #include <string>
 
 #include "app/application.h"
-#include "app/archiver.h"
 #include "app/info.h"
 #include "app/journal.h"
 #include "journal/word_counts.h"
@@ -60,6 +59,7 @@ Journal::~Journal() {
     if (save_timer_ != 0)
         g_source_remove(save_timer_);
     archiver_.reset();
+    version_checker_.reset();
     // The window goes first: it may still reach the journal while it closes.
     frame_.reset();
 }
@@ -125,6 +125,8 @@ void Journal::do_startup() {
 
     archiver_ = std::make_unique<Archiver>(*this);
     archiver_->schedule_check_last_backup_date();
+    if (config_->read("checkForNewVersion").as_int() == 1)
+        check_new_version(*this, info::version, true);
 
     save_timer_ = g_timeout_add_seconds(
         600,
@@ -164,6 +166,12 @@ std::optional<std::string> Journal::journal_path() {
                            "\" is not a valid journal directory. Execute \"dayleaf -h\" for "
                            "instructions");
     return std::nullopt;
+}
+
+VersionChecker& Journal::version_checker() {
+    if (!version_checker_)
+        version_checker_ = std::make_unique<VersionChecker>(*this);
+    return *version_checker_;
 }
 
 void Journal::do_activate() {

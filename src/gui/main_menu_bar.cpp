@@ -246,7 +246,8 @@ void MainMenuBar::on_export_menu_item_activate(GtkAction*) {
 }
 
 void MainMenuBar::on_backup_activate(GtkAction*) {
-    main_window_.archiver->backup();
+    if (Archiver* archiver = main_window_.journal.archiver())
+        archiver->backup();
 }
 
 void MainMenuBar::on_statistics_menu_item_activate(GtkAction*) {

@@ -233,7 +233,6 @@ MainWindow::MainWindow(Journal& journal_) : journal(journal_) {
     // 13.
     options_manager = std::make_unique<OptionsManager>(*this);
     export_assistant = std::make_unique<ExportAssistant>(*this);
-    archiver = std::make_unique<Archiver>(journal);
     stats = std::make_unique<Statistics>(journal);
 
     // 14.
@@ -270,7 +269,6 @@ MainWindow::~MainWindow() {
     template_button.reset();
     template_manager.reset();
     stats.reset();
-    archiver.reset();
     export_assistant.reset();
     options_manager.reset();
     search_box.reset();

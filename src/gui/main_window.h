@@ -73,6 +73,11 @@ class MainWindow : public JournalWindow {
     bool preview_mode() const override { return preview_mode_; }
     bool internal_preview() const override { return html_editor && html_editor->internal; }
     void show_day_in_preview(Day& day) override;
+    int ask_backup_reminder(long age) override;
+    std::optional<std::string> choose_backup_file(const std::string& folder,
+                                                  const std::string& proposed_name) override;
+    VersionAnswer ask_new_version(const std::string& current, const std::string& newest,
+                                  bool startup) override;
 
     // --- operations for other components ---
     void highlight_text(const std::string& text);
@@ -155,10 +160,10 @@ class MainWindow : public JournalWindow {
     std::unique_ptr<TemplateManager> template_manager;
     std::unique_ptr<OptionsManager> options_manager;
     std::unique_ptr<ExportAssistant> export_assistant;
-    // The backup maker and the statistics of the open journal. They belong
-    // to the journal but work through this window's dialogs, and the journal
-    // layer knows no widgets, so the window keeps them.
-    std::unique_ptr<Archiver> archiver;
+    // The statistics of the open journal. They belong to the journal but work
+    // through this window's dialogs, and the journal layer knows no widgets,
+    // so the window keeps them. (The archiver is the journal's; it asks
+    // through JournalWindow.)
     std::unique_ptr<Statistics> stats;
     std::unique_ptr<TrayIcon> tray_icon;
     GtkDialog* stats_dialog = nullptr;
@@ -166,6 +171,9 @@ class MainWindow : public JournalWindow {
     std::unique_ptr<CustomListView> overall_list;
     std::unique_ptr<CustomListView> day_list;
     GtkAccelGroup* accel_group = nullptr;
+    // The backup reminder and the new-version dialog while they are shown.
+    GtkDialog* backup_reminder_dialog = nullptr;
+    GtkDialog* version_dialog = nullptr;
 
     // Fetches an object of the window description by id.
     template <typename T = GObject>

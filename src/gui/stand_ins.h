@@ -23,12 +23,6 @@ class Journal;
 class MainWindow;
 
 // Null objects of the components the menus call; none touches any data.
-class Archiver {
-  public:
-    explicit Archiver(Journal&) {}
-    void backup() {}
-};
-
 class Statistics {
   public:
     explicit Statistics(Journal&) {}
