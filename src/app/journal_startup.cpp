@@ -125,7 +125,8 @@ void Journal::do_startup() {
 
     archiver_ = std::make_unique<Archiver>(*this);
     archiver_->schedule_check_last_backup_date();
-    if (config_->read("checkForNewVersion").as_int() == 1)
+    // Looked up without storing the default: starting alone changes no setting.
+    if (config_->get("checkForNewVersion").as_int() == 1)
         check_new_version(*this, info::version, true);
 
     save_timer_ = g_timeout_add_seconds(

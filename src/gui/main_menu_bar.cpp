@@ -8,6 +8,7 @@
 #include "app/journal.h"
 #include "gui/export_assistant.h"
 #include "gui/main_window.h"
+#include "gui/options.h"
 #include "journal/disk.h"
 #include "journal/help.h"
 #include "journal/month_files.h"

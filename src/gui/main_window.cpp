@@ -15,6 +15,7 @@
 #include "gui/new_entry_dialog.h"
 #include "gui/statusbar.h"
 #include "gui/toolbar_menu_button.h"
+#include "gui/options.h"
 #include "gui/tray_icon.h"
 #include "journal/day.h"
 #include "journal/month.h"

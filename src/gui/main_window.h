@@ -40,6 +40,7 @@ class Info;
 class NewEntryDialog;
 class ToolbarMenuButton;
 class TrayIcon;
+class OptionsManager;
 class CustomListView;
 class ExportAssistant;
 

@@ -29,16 +29,12 @@ class Statistics {
     void show_dialog(GtkDialog*) {}
 };
 
-class OptionsManager {
-  public:
-    explicit OptionsManager(MainWindow&) {}
-    void on_options_dialog() {}
-};
-
 // The word cloud; absent until it lands (the null object).
 class Cloud {
   public:
     void update(bool = false) {}
+    // Re-reads the lists of words to leave out and to let in.
+    void update_lists() {}
 };
 
 // The search column.

@@ -192,7 +192,7 @@ TEST_F(MainMenuBarTest, EveryAcceleratorIsBound) {
 
 TEST_F(MainMenuBarTest, ComponentsNotBuiltYetChangeNothing) {
     start(journal_with_days());
-    for (const char* name : {"Export", "Statistics", "Options"}) {
+    for (const char* name : {"Export", "Statistics"}) {
         activate(name);
     }
     EXPECT_EQ(read(tmp_ / "Travels/2024-05.txt"),
