@@ -169,11 +169,14 @@ std::string entry_name(const std::string& file, const std::string& base_dir) {
     return std::string(name);
 }
 
-void flush_file(const std::string& path) {
+// Makes the finished archive private (like the month files it holds) and
+// flushes it to the storage device; the file is opened without following a
+// link.
+void seal_file(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         throw BackupError(system_error(errno, path));
-    const bool ok = ::fsync(fd) == 0;
+    const bool ok = ::fchmod(fd, 0600) == 0 && ::fsync(fd) == 0;
     const int code = errno;
     ::close(fd);
     if (!ok)
@@ -247,17 +250,17 @@ void write_archive(const std::string& archive_path, const std::vector<std::strin
     int fd = ::mkstemp(temp.data());
     if (fd < 0)
         throw BackupError(system_error(errno, target));
+    // libzip removes an archive without entries instead of writing it; an
+    // empty journal still gets a valid (empty) archive.
+    const bool empty_written = !files.empty() || write_all(fd, kEmptyZip);
+    const int write_error = errno;
     ::close(fd);
     try {
-        if (files.empty()) {
-            // libzip removes an archive without entries instead of writing
-            // it; an empty journal still gets a valid (empty) archive.
-            disk.write_file(temp, kEmptyZip);
-        } else {
+        if (!empty_written)
+            throw BackupError(system_error(write_error, temp));
+        if (!files.empty())
             write_zip(temp, files, base_dir);
-        }
-        disk.chmod(temp, 0600);
-        flush_file(temp);
+        seal_file(temp);
         disk.rename(temp, target);
     } catch (const DiskError& e) {
         ::unlink(temp.c_str());
