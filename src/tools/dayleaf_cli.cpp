@@ -15,8 +15,8 @@
 
 #include "app/command_line.h"
 #include "app/exports.h"
-#include "journal/day.h"
 #include "journal/backup.h"
+#include "journal/day.h"
 #include "journal/example_content.h"
 #include "journal/help.h"
 #include "journal/month.h"
