@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "quillmark/block_master.h"
+#include "quillmark/links.h"
 #include "util/unicode.h"
 
 namespace dayleaf::quillmark {
@@ -12,7 +13,6 @@ namespace {
 constexpr std::string_view kTexUnder = "vvvvTexUndervvvv";
 constexpr std::string_view kRawUnder = "vvvUnderscoreInRawTextvvv";
 constexpr std::string_view kTaggedUnder = "vvvUnderscoreInTaggedTextvvv";
-constexpr std::size_t kLinkScanBudget = std::size_t{64} << 20;
 
 bool is_blank(std::string_view s) {
     std::size_t pos = 0;
@@ -40,25 +40,6 @@ Target target_of(std::string_view name) {
 bool has_pair(std::string_view line, char c) {
     const char pair[2] = {c, c};
     return line.find(std::string_view(pair, 2)) != std::string_view::npos;
-}
-
-// Whether a plain link can start in `text`: an address holds "://" or begins
-// with www or ftp (any case), an e-mail address holds '@'.
-bool may_have_plain_link(std::string_view text) {
-    if (text.find('@') != std::string_view::npos)
-        return true;
-    if (text.find("://") != std::string_view::npos)
-        return true;
-    for (std::size_t i = 0; i + 3 <= text.size(); ++i) {
-        char a = static_cast<char>(text[i] | 0x20);
-        if (a != 'w' && a != 'f')
-            continue;
-        char b = static_cast<char>(text[i + 1] | 0x20);
-        char c = static_cast<char>(text[i + 2] | 0x20);
-        if ((a == 'w' && b == 'w' && c == 'w') || (a == 'f' && b == 't' && c == 'p'))
-            return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -297,54 +278,25 @@ std::string MaskMaster::mask(const Context& cx, std::string line) {
             line = out + line.substr(pos);
     }
 
-    // Links: a named link wins when it starts strictly before the plain one.
-    // A search need not start at the beginning of the line again: a match
-    // that a replacement at `s` creates overlaps `s`, a plain link holds no
-    // space, and a named link holds at most one ']' before its final one
-    // (which lies after `s`: no match lies wholly before it). A
-    // budget of scanned bytes ends the work on absurd lines; addresses past it
-    // stay text.
-    std::size_t plain_from = 0;
-    std::size_t named_from = 0;
-    std::size_t scanned = 0;
-    std::size_t last_s = 0;
-    for (std::size_t guard = line.size() + 1; guard > 0; --guard) {
-        bool maybe_plain = may_have_plain_link(std::string_view(line).substr(plain_from));
-        bool maybe_named = line.find('[', named_from) != std::string::npos &&
-                           line.find(']', last_s) != std::string::npos;
-        std::optional<Match> named =
-            maybe_named ? rx.linkmark.search(line, named_from, Utf::kTrusted) : std::nullopt;
-        std::optional<Match> plain =
-            maybe_plain ? rx.link.search(line, plain_from, Utf::kTrusted) : std::nullopt;
-        // What the searches read: up to their match, or to the end.
-        if (maybe_named)
-            scanned += (named ? named->end() : line.size()) - named_from;
-        if (maybe_plain)
-            scanned += (plain ? plain->end() : line.size()) - plain_from;
-        if (scanned > kLinkScanBudget)
-            break;
-        if (!named && !plain)
-            break;
-        bool take_named = named && (!plain || named->start() < plain->start());
-        const Match& m = take_named ? *named : *plain;
-        if (take_named) {
-            links_.emplace_back(unicode::rstrip(m.group("label")), m.str("link"));
+    // Links: a named link wins when it starts strictly before the plain one;
+    // each next link is looked for after the last one.
+    if (line.find_first_of("@:.[") == std::string::npos)
+        return line;
+    std::string out;
+    std::size_t pos = 0;
+    for_each_link(rx, line, [&](const LinkMatch& m) {
+        if (m.named) {
+            links_.emplace_back(unicode::rstrip(m.label), std::string(m.target));
         } else {
-            links_.emplace_back(std::string(), m.str(0));
+            links_.emplace_back(std::string(), line.substr(m.start, m.end - m.start));
         }
-        std::size_t s = m.start();
-        last_s = s;
-        line.replace(s, m.end() - s, MASK_LINK);
-        std::size_t space = s == 0 ? std::string::npos : line.rfind(' ', s - 1);
-        plain_from = space == std::string::npos ? 0 : space + 1;
-        std::size_t j1 = s == 0 ? std::string::npos : line.rfind(']', s - 1);
-        std::size_t j2 =
-            j1 == std::string::npos || j1 == 0 ? std::string::npos : line.rfind(']', j1 - 1);
-        named_from = line.find('[', j2 == std::string::npos ? 0 : j2 + 1);
-        if (named_from == std::string::npos)
-            named_from = line.size();
-    }
-    return line;
+        out.append(line, pos, m.start - pos).append(MASK_LINK);
+        pos = m.end;
+    });
+    if (pos == 0)
+        return line;
+    out.append(line, pos, std::string::npos);
+    return out;
 }
 
 namespace {

@@ -72,6 +72,8 @@ RegexBank::RegexBank()
       email("x"),
       link("x"),
       linkmark("x"),
+      namedImageLink("x"),
+      namedLinkTarget("x"),
       setting(R"re(^%!\s*(?P<name>[a-z]+)\s*(\((?P<target>\w*)\))?\s*:\s*(?P<value>\S.*?)\s*$)re",
               kIgnoreCase),
       tableBorder(R"re( (\|+) *$)re"),
@@ -98,9 +100,11 @@ RegexBank::RegexBank()
                               {u.at("login"), u.at("form")});
     email = Regex(mail, kIgnoreCase);
     link = Regex(url + "|" + mail, kIgnoreCase);
-    linkmark = Regex(R"re(\[(?P<label>)re" + std::string(kImg) + R"re(|[^]]+) (?P<link>)re" + url +
-                         "|" + mail + "|" + local + R"re()\])re",
-                     kIgnoreCase);
+    std::string target = R"re((?P<link>)re" + url + "|" + mail + "|" + local + R"re()\])re";
+    linkmark =
+        Regex(R"re(\[(?P<label>)re" + std::string(kImg) + R"re(|[^]]+) )re" + target, kIgnoreCase);
+    namedImageLink = Regex(R"re(\[(?P<label>)re" + std::string(kImg) + ") " + target, kIgnoreCase);
+    namedLinkTarget = Regex(target, kIgnoreCase);
 }
 
 const Regex* RegexBank::get(std::string_view key) const {

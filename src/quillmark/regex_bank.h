@@ -24,6 +24,9 @@ struct RegexBank {
     // Inline.
     Regex fontMono, raw, tagged, fontBold, fontItalic, fontUnderline, fontStrike;
     Regex img, email, link, linkmark;
+    // A named link whose label is an image, anchored at its "["; the target
+    // of a named link and its closing bracket, anchored after the blank.
+    Regex namedImageLink, namedLinkTarget;
     // Parsing helpers of settings lines, tables and links.
     Regex setting;      // %!name(target): value
     Regex tableBorder;  // a row that ends with bars: " (\|+) *$"

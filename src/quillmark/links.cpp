@@ -1,0 +1,463 @@
+#include "quillmark/links.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "util/regex.h"
+
+namespace dayleaf::quillmark {
+
+namespace {
+
+// The character classes of the address patterns (chars, login, form, anchor,
+// the labels of a mail domain and its letters), and word characters.
+enum : std::uint8_t {
+    kChars = 1,
+    kLogin = 2,
+    kForm = 4,
+    kAnchor = 8,
+    kDomain = 16,
+    kAlpha = 32,
+    kWord = 64,
+};
+
+constexpr std::array<std::uint8_t, 128> make_classes() {
+    std::array<std::uint8_t, 128> t{};
+    auto add = [&t](std::string_view set, std::uint8_t cls) {
+        for (char c : set)
+            t[static_cast<unsigned char>(c)] |= cls;
+    };
+    constexpr std::string_view letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    constexpr std::string_view digits = "0123456789";
+    for (std::uint8_t cls : {kChars, kLogin, kForm, kAnchor, kDomain, kAlpha, kWord})
+        add(letters, cls);
+    for (std::uint8_t cls : {kChars, kLogin, kForm, kAnchor, kDomain, kWord})
+        add(digits, cls);
+    add("%._/~:,=$@&+-", kChars);
+    add("_.-", kLogin);
+    add("/%&=+:;.,$@*_-", kForm);
+    add("%._-", kAnchor);
+    add("_-", kDomain);
+    add("_", kWord);
+    return t;
+}
+
+constexpr std::array<std::uint8_t, 128> kClass = make_classes();
+
+// The patterns are case-insensitive, and caseless matching lets two letters
+// outside ASCII stand for ASCII ones: KELVIN SIGN for k and LATIN SMALL
+// LETTER LONG S for s. Every class here holds all letters, so both belong to
+// every class; as words they are letters.
+constexpr std::string_view kKelvin = "\xE2\x84\xAA";
+constexpr std::string_view kLongS = "\xC5\xBF";
+
+// The byte length of the character at `p` when it belongs to `cls`, else 0.
+std::size_t member(std::string_view s, std::size_t p, std::uint8_t cls) {
+    if (p >= s.size())
+        return 0;
+    auto c = static_cast<unsigned char>(s[p]);
+    if (c < 0x80)
+        return (kClass[c] & cls) ? 1 : 0;
+    if (c == 0xE2 && s.compare(p, 3, kKelvin) == 0)
+        return 3;
+    if (c == 0xC5 && s.compare(p, 2, kLongS) == 0)
+        return 2;
+    return 0;
+}
+
+std::size_t run(std::string_view s, std::size_t p, std::uint8_t cls) {
+    while (std::size_t n = member(s, p, cls))
+        p += n;
+    return p;
+}
+
+// A word boundary at `p`, exactly as the pattern engine sees it (Unicode
+// word characters); the engine is asked only where a neighbour is not ASCII.
+bool boundary(std::string_view s, std::size_t p) {
+    bool before_ascii = p == 0 || static_cast<unsigned char>(s[p - 1]) < 0x80;
+    bool after_ascii = p >= s.size() || static_cast<unsigned char>(s[p]) < 0x80;
+    if (before_ascii && after_ascii) {
+        bool a = p > 0 && (kClass[static_cast<unsigned char>(s[p - 1])] & kWord);
+        bool b = p < s.size() && (kClass[static_cast<unsigned char>(s[p])] & kWord);
+        return a != b;
+    }
+    static const Regex word_boundary(R"(\b)");
+    return word_boundary.match(s, p, Utf::kTrusted).has_value();
+}
+
+// A caseless ASCII word at `p`; returns the end or npos.
+std::size_t literal(std::string_view s, std::size_t p, std::string_view word) {
+    for (char w : word) {
+        if (p >= s.size())
+            return std::string_view::npos;
+        char c = s[p];
+        char lw = (w >= 'A' && w <= 'Z') ? static_cast<char>(w + 32) : w;
+        char lc = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+        if (lc == lw) {
+            ++p;
+        } else if (lw == 's' && s.compare(p, 2, kLongS) == 0) {
+            p += 2;
+        } else if (lw == 'k' && s.compare(p, 3, kKelvin) == 0) {
+            p += 3;
+        } else {
+            return std::string_view::npos;
+        }
+    }
+    return p;
+}
+
+// The start of the character that ends at `p` (a character of a class run:
+// ASCII or one of the two letters above).
+std::size_t back(std::string_view s, std::size_t p) {
+    auto c = static_cast<unsigned char>(s[p - 1]);
+    if (c == 0xAA && p >= 3 && s.compare(p - 3, 3, kKelvin) == 0)
+        return p - 3;
+    if (c == 0xBF && p >= 2 && s.compare(p - 2, 2, kLongS) == 0)
+        return p - 2;
+    return p - 1;
+}
+
+// Whether the character at `p` is a word character.
+bool word_at(std::string_view s, std::size_t p) {
+    auto c = static_cast<unsigned char>(s[p]);
+    if (c < 0x80)
+        return kClass[c] & kWord;
+    static const Regex word(R"(\w)");
+    return word.match(s, p, Utf::kTrusted).has_value();
+}
+
+constexpr std::size_t npos = std::string_view::npos;
+
+// The end of "[chars]+\b/*(\?[form]+)?(#[anchor]*)?" from `q`, or npos.
+std::size_t address_tail(std::string_view s, std::size_t q) {
+    std::size_t e = run(s, q, kChars);
+    if (e == q)
+        return npos;
+    // The longest run that ends at a word boundary; inside the run both
+    // neighbours of a place are run characters.
+    std::size_t end = e;
+    if (!boundary(s, e)) {
+        end = npos;
+        for (std::size_t p = back(s, e); p > q; p = back(s, p)) {
+            if (word_at(s, back(s, p)) != word_at(s, p)) {
+                end = p;
+                break;
+            }
+        }
+        if (end == npos)
+            return npos;
+    }
+    std::size_t p = end;
+    while (p < s.size() && s[p] == '/')
+        ++p;
+    if (p < s.size() && s[p] == '?' && member(s, p + 1, kForm))
+        p = run(s, p + 1, kForm);
+    if (p < s.size() && s[p] == '#')
+        p = run(s, p + 1, kAnchor);
+    return p;
+}
+
+constexpr std::string_view kProtos[] = {"https://",  "http://",   "ftp://", "news://",
+                                        "telnet://", "gopher://", "wais://"};
+
+// Finds the next space or "@" at or after a position; the positions asked
+// only grow, so the line is read once.
+class SpaceOrAt {
+  public:
+    explicit SpaceOrAt(std::string_view s) : s_(s) {}
+    std::size_t from(std::size_t p) {
+        if (p >= from_ && p <= at_)
+            return at_;
+        from_ = p;
+        at_ = p;
+        while (at_ < s_.size() && s_[at_] != ' ' && s_[at_] != '@')
+            ++at_;
+        return at_;
+    }
+
+  private:
+    std::string_view s_;
+    std::size_t from_ = 1;
+    std::size_t at_ = 0;
+};
+
+// The web address at `i` (a word boundary), or npos.
+std::size_t url_at(std::string_view s, std::size_t i, SpaceOrAt& space_or_at) {
+    for (std::string_view proto : kProtos) {
+        std::size_t q = literal(s, i, proto);
+        if (q == npos)
+            continue;
+        // An optional "login[:password]@" first.
+        std::size_t e = run(s, q, kLogin);
+        if (e > q && e < s.size()) {
+            std::size_t after = npos;
+            if (s[e] == '@') {
+                after = e + 1;
+            } else if (s[e] == ':') {
+                std::size_t f = space_or_at.from(e + 1);
+                if (f < s.size() && s[f] == '@')
+                    after = f + 1;
+            }
+            if (after != npos) {
+                std::size_t end = address_tail(s, after);
+                if (end != npos)
+                    return end;
+            }
+        }
+        return address_tail(s, q);
+    }
+    std::size_t q = literal(s, i, "www");
+    if (q != npos) {
+        if (q < s.size() && (s[q] == '2' || s[q] == '3') && q + 1 < s.size() && s[q + 1] == '.')
+            return address_tail(s, q + 2);
+        if (q < s.size() && s[q] == '.')
+            return address_tail(s, q + 1);
+        return npos;
+    }
+    q = literal(s, i, "ftp.");
+    return q == npos ? npos : address_tail(s, q);
+}
+
+// The e-mail address whose login runs from `i` to the "@" at `at`, or npos.
+std::size_t mail_at(std::string_view s, std::size_t at) {
+    // Domain labels, each followed by a dot; the pattern takes as many as it
+    // can and gives them back one by one until a top-level name of two to
+    // four letters follows.
+    std::vector<std::size_t> ends;
+    std::size_t p = at + 1;
+    for (;;) {
+        std::size_t l = run(s, p, kDomain);
+        if (l == p || l >= s.size() || s[l] != '.')
+            break;
+        ends.push_back(l + 1);
+        p = l + 1;
+    }
+    for (std::size_t k = ends.size(); k-- > 0;) {
+        std::size_t t = ends[k];
+        std::size_t stops[5] = {};
+        std::size_t letters = 0;
+        std::size_t q = t;
+        while (letters < 4) {
+            std::size_t n = member(s, q, kAlpha);
+            if (!n)
+                break;
+            q += n;
+            stops[++letters] = q;
+        }
+        for (std::size_t len = letters; len >= 2; --len) {
+            std::size_t end = stops[len];
+            if (!boundary(s, end))
+                continue;
+            if (end < s.size() && s[end] == '?' && member(s, end + 1, kForm))
+                end = run(s, end + 1, kForm);
+            return end;
+        }
+    }
+    return npos;
+}
+
+bool may_start_url(char c) {
+    switch (c | 0x20) {
+        case 'h':
+        case 'f':
+        case 'n':
+        case 't':
+        case 'g':
+        case 'w':
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Finds plain links left to right; each position is looked at once.
+class PlainLinks {
+  public:
+    explicit PlainLinks(std::string_view s) : s_(s), space_or_at_(s) { next_at_ = s.find('@'); }
+
+    // The first match at or after `from`. With `glued`, a mask word stands
+    // right before `from` (an earlier link ends there): the engine would see
+    // a word character there, so a word boundary at `from` needs a character
+    // that is no word character.
+    std::optional<LinkMatch> next(std::size_t from, bool glued) {
+        if (found_ && (found_->start > from || (found_->start == from && !glued)))
+            return found_;
+        std::size_t p = std::max(from, scanned_);
+        if (found_) {
+            // A named link took the last match in, or ends right before it:
+            // the run around `from` is read again, an address may now begin
+            // later in it.
+            found_.reset();
+            run_end_ = 0;
+            p = from;
+        }
+        auto starts_word = [&](std::size_t at) {
+            if (glued && at == from)
+                return at < s_.size() && !word_at(s_, at);
+            return boundary(s_, at);
+        };
+        while (p < s_.size()) {
+            char c = s_[p];
+            if (may_start_url(c) && starts_word(p)) {
+                std::size_t end = url_at(s_, p, space_or_at_);
+                if (end != npos)
+                    return hit(p, end);
+            }
+            if (next_at_ != npos && next_at_ < p)
+                next_at_ = s_.find('@', p);
+            if (next_at_ != npos && member(s_, p, kLogin)) {
+                // The run of login characters around p; an address needs "@"
+                // right after it, and it ends the same way wherever in the
+                // run it begins, so it is tried once per run.
+                if (p >= run_end_) {
+                    run_end_ = run(s_, p, kLogin);
+                    mail_done_ = s_.compare(run_end_, 1, "@") != 0;
+                }
+                if (!mail_done_ && starts_word(p)) {
+                    mail_done_ = true;
+                    std::size_t end = mail_at(s_, run_end_);
+                    if (end != npos)
+                        return hit(p, end);
+                }
+            } else if (next_at_ == npos && !url_possible(p)) {
+                break;
+            }
+            auto u = static_cast<unsigned char>(c);
+            p += u < 0x80 ? 1 : u < 0xE0 ? 2 : u < 0xF0 ? 3 : 4;
+        }
+        scanned_ = s_.size();
+        return std::nullopt;
+    }
+
+  private:
+    std::optional<LinkMatch> hit(std::size_t start, std::size_t end) {
+        scanned_ = start + 1;
+        found_ = LinkMatch{start, end, false, {}, {}};
+        return found_;
+    }
+    // Whether a web address can still begin at or after p: it holds "://"
+    // or begins with www or ftp and a dot. Asked only when no "@" is left,
+    // and answered for the rest of the line once.
+    bool url_possible(std::size_t p) {
+        if (url_checked_from_ != npos && p >= url_checked_from_)
+            return url_possible_;
+        url_checked_from_ = p;
+        url_possible_ = false;
+        std::string_view rest = s_.substr(p);
+        if (rest.find("://") != std::string_view::npos) {
+            url_possible_ = true;
+            return true;
+        }
+        for (std::size_t i = 0; i + 3 < rest.size() && !url_possible_; ++i) {
+            if (rest[i + 3] == '.' || rest[i + 3] == '2' || rest[i + 3] == '3')
+                url_possible_ = literal(rest, i, "www") != npos || literal(rest, i, "ftp") != npos;
+        }
+        return url_possible_;
+    }
+
+    std::string_view s_;
+    SpaceOrAt space_or_at_;
+    std::size_t scanned_ = 0;
+    std::optional<LinkMatch> found_;
+    std::size_t next_at_ = npos;
+    std::size_t run_end_ = 0;
+    bool mail_done_ = true;
+    std::size_t url_checked_from_ = npos;
+    bool url_possible_ = false;
+};
+
+// Finds named links left to right. The label of a named link runs up to the
+// last blank before the first "]" after its "[" (the target holds no blank),
+// so every "[" between two closing brackets shares one blank and one target:
+// that target is tried once.
+class NamedLinks {
+  public:
+    NamedLinks(const RegexBank& rx, std::string_view s) : rx_(rx), s_(s) {}
+
+    std::optional<LinkMatch> next(std::size_t from) {
+        if (found_ && found_->start >= from)
+            return found_;
+        found_.reset();
+        if (dead_)
+            return std::nullopt;
+        for (std::size_t b = s_.find('[', std::max(from, scanned_)); b != npos;
+             b = s_.find('[', b + 1)) {
+            scanned_ = b + 1;
+            if (b + 1 < s_.size() && s_[b + 1] == '[') {
+                // The label may be an image in brackets.
+                if (std::optional<Match> m = rx_.namedImageLink.match(s_, b, Utf::kTrusted)) {
+                    found_ = LinkMatch{b, m->end(), true, m->group("label"), m->group("link")};
+                    return found_;
+                }
+            }
+            if (close_ == npos || close_ <= b) {
+                close_ = s_.find(']', b + 1);
+                if (close_ == npos) {
+                    dead_ = true;  // no "[" after this one has a "]" either
+                    return std::nullopt;
+                }
+                // The last blank before the bracket, and what follows it.
+                blank_ = npos;
+                for (std::size_t p = close_; p > b + 2;) {
+                    if (s_[--p] == ' ') {
+                        blank_ = p;
+                        break;
+                    }
+                }
+                target_end_ = npos;
+                if (blank_ != npos) {
+                    if (std::optional<Match> m =
+                            rx_.namedLinkTarget.match(s_, blank_ + 1, Utf::kTrusted))
+                        target_end_ = m->end();
+                }
+            }
+            if (blank_ != npos && blank_ >= b + 2 && target_end_ != npos) {
+                found_ = LinkMatch{b, target_end_, true, s_.substr(b + 1, blank_ - b - 1),
+                                   s_.substr(blank_ + 1, target_end_ - 1 - (blank_ + 1))};
+                return found_;
+            }
+        }
+        dead_ = true;
+        return std::nullopt;
+    }
+
+  private:
+    const RegexBank& rx_;
+    std::string_view s_;
+    std::size_t scanned_ = 0;
+    std::optional<LinkMatch> found_;
+    bool dead_ = false;
+    std::size_t close_ = npos;
+    std::size_t blank_ = npos;
+    std::size_t target_end_ = npos;
+};
+
+}  // namespace
+
+LinkMatch find_plain_link(std::string_view line, std::size_t from) {
+    PlainLinks plain(line);
+    std::optional<LinkMatch> m = plain.next(from, false);
+    return m ? *m : LinkMatch{from, from, false, {}, {}};
+}
+
+void for_each_link(const RegexBank& rx, std::string_view line,
+                   const std::function<void(const LinkMatch&)>& fn) {
+    PlainLinks plain(line);
+    NamedLinks named(rx, line);
+    bool brackets = line.find('[') != npos;
+    std::size_t pos = 0;
+    while (pos < line.size()) {
+        std::optional<LinkMatch> p = plain.next(pos, pos > 0);
+        std::optional<LinkMatch> n = brackets ? named.next(pos) : std::nullopt;
+        if (!p && !n)
+            break;
+        const LinkMatch& m = n && (!p || n->start < p->start) ? *n : *p;
+        fn(m);
+        pos = m.end;
+    }
+}
+
+}  // namespace dayleaf::quillmark

@@ -1,0 +1,126 @@
+// The one-pass link finder against the plain rule it stands for: search the
+// named-link and the plain-link pattern from the start of the line, take the
+// earlier (a named link on a tie loses), put a mask word in its place, and
+// search again. On random lines made of address pieces both must give the
+// same links, except where that rule lets a later link take in the mask word
+// of an earlier one (which loses the earlier text); the finder never does.
+#include "quillmark/links.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "quillmark/inline.h"
+#include "quillmark/regex_bank.h"
+#include "util/unicode.h"
+
+namespace dayleaf::quillmark::test {
+namespace {
+
+using Links = std::vector<std::pair<std::string, std::string>>;
+
+struct Masked {
+    std::string line;
+    Links links;
+    bool took_in_a_mask = false;
+};
+
+Masked by_rescanning(std::string line) {
+    const RegexBank& rx = getRegexes();
+    Masked out;
+    std::vector<std::pair<std::size_t, std::size_t>> masks;  // [start, end] of mask words
+    for (;;) {
+        std::optional<Match> named = rx.linkmark.search(line, 0);
+        std::optional<Match> plain = rx.link.search(line, 0);
+        if (!named && !plain)
+            break;
+        bool take_named = named && (!plain || named->start() < plain->start());
+        const Match& m = take_named ? *named : *plain;
+        std::size_t s = m.start();
+        std::size_t e = m.end();
+        for (const auto& [ms, me] : masks)
+            out.took_in_a_mask = out.took_in_a_mask || (s <= me && e >= ms);
+        if (take_named) {
+            out.links.emplace_back(unicode::rstrip(m.group("label")), m.str("link"));
+        } else {
+            out.links.emplace_back("", m.str(0));
+        }
+        line.replace(s, e - s, MASK_LINK);
+        long shift = static_cast<long>(MASK_LINK.size()) - static_cast<long>(e - s);
+        for (auto& [ms, me] : masks) {
+            if (ms >= e) {
+                ms = static_cast<std::size_t>(static_cast<long>(ms) + shift);
+                me = static_cast<std::size_t>(static_cast<long>(me) + shift);
+            }
+        }
+        masks.emplace_back(s, s + MASK_LINK.size());
+    }
+    out.line = line;
+    return out;
+}
+
+Masked in_one_pass(const std::string& line) {
+    Masked out;
+    std::size_t pos = 0;
+    for_each_link(getRegexes(), line, [&](const LinkMatch& m) {
+        if (m.named) {
+            out.links.emplace_back(unicode::rstrip(m.label), std::string(m.target));
+        } else {
+            out.links.emplace_back("", line.substr(m.start, m.end - m.start));
+        }
+        out.line.append(line, pos, m.start - pos).append(MASK_LINK);
+        pos = m.end;
+    });
+    out.line.append(line, pos, std::string::npos);
+    return out;
+}
+
+TEST(Links, OnePassFindsWhatRescanningFinds) {
+    // Pieces of addresses, brackets, blanks and the letters that caseless
+    // matching folds (KELVIN SIGN, LONG S).
+    const std::vector<std::string> pieces = {
+        "http://",  "https://", "ftp://", "wais://", "www.",    "www2.",
+        "ftp.",     "a",        "b",      "x1",      "de",      "com",
+        ".",        "@",        ":",      "/",       "?",       "#",
+        "[",        "]",        " ",      " ",       "-",       "_",
+        "=",        ";",        "*",      "!",       "é",       "\xE2\x84\xAA",
+        "\xC5\xBF", ".png",     "%",      "&",       "(",       "'",
+        "httpſ://", "WWW.",     "\t",     "1",       "[a.png]", "~"};
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    auto next = [&state]() {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    int compared = 0;
+    for (int round = 0; round < 60000; ++round) {
+        std::string line;
+        std::size_t n = 1 + next() % 14;
+        for (std::size_t i = 0; i < n; ++i)
+            line += pieces[next() % pieces.size()];
+        Masked slow = by_rescanning(line);
+        if (slow.took_in_a_mask)
+            continue;
+        ++compared;
+        Masked fast = in_one_pass(line);
+        ASSERT_EQ(fast.links, slow.links) << "line: " << line;
+        ASSERT_EQ(fast.line, slow.line) << "line: " << line;
+    }
+    EXPECT_GT(compared, 50000);
+}
+
+TEST(Links, NeverTakesInAnEarlierLink) {
+    // The rescanning rule would read the mask word of the first address as
+    // the login of an e-mail address and lose "@y.de".
+    Masked m = in_one_pass("http://a.b#x@y.de");
+    ASSERT_EQ(m.links.size(), 1u);
+    EXPECT_EQ(m.links[0].second, "http://a.b#x");
+    EXPECT_EQ(m.line, std::string(MASK_LINK) + "@y.de");
+}
+
+}  // namespace
+}  // namespace dayleaf::quillmark::test
