@@ -1,12 +1,25 @@
-// Converter throughput on the day texts of a synthetic thirty-year journal, for
-// each target, beside the CommonMark reference converter (the `cmark`
-// program) converting Markdown of the same size in the same run.
+// Converter speed and memory through the program's front end, beside the
+// CommonMark reference converter (the `cmark` program, Debian package cmark)
+// converting the Markdown twin of the same text in the same run.
 //
-//   build/bench/quillmark_bench [--benchmark_filter=...]
+//   quillmark_bench [benchmark options]   (default: 5 repetitions, interleaved)
+//   quillmark_bench --write-twins DIR     writes the twin texts and long lines
 //
-// The journal is the shared synthetic journal (bench/support); the Markdown
-// for cmark comes from a small generator of our own with the same kinds of
-// content (titles, marks, hashtags, links, lists, tables, quotes).
+// Both sides are whole programs reading a file on standard input and writing
+// the document to /dev/null: `dayleaf-cli convert TARGET` (the front end with
+// its filters, as the program converts a day) and `cmark -t FORMAT`. Times are
+// the children's processor time (user + system), which a busy machine
+// disturbs far less than the wall clock; memory is their peak resident size.
+//
+// The twins (bench/support/twin_text.h) are generated together, so that they
+// hold the same words and only the marks are spelled differently: a diary of
+// paragraphs, and days heavy in lists, tables and links. Each target is held
+// against cmark's HTML renderer, its fastest; LaTeX and CommonMark output of
+// cmark are printed beside it for tex and txt.
+//
+// Long lines: one line of 2 MB made of web addresses, of named links or of
+// e-mail addresses, through the front end; its cost per MB is held against
+// the diary twin's cost per MB for the same target.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -14,216 +27,263 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdint>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
-#include "journal/day.h"
-#include "quillmark/quillmark.h"
-#include "support/journal_generator.h"
-#include "util/unicode.h"
+#include "support/twin_text.h"
 
 extern char** environ;
 
+namespace dayleaf::bench {
 namespace {
 
-namespace qm = dayleaf::quillmark;
+namespace fs = std::filesystem;
 
-constexpr int kDays = 30 * 365 + 8;
+constexpr std::size_t kTwinBytes = 16u << 20;
+constexpr std::size_t kLongLineBytes = 2u << 20;
 
-class Rng {
-  public:
-    explicit Rng(uint64_t seed) : s_(seed) {}
-    uint64_t next() {
-        s_ ^= s_ << 13;
-        s_ ^= s_ >> 7;
-        s_ ^= s_ << 17;
-        return s_;
-    }
-    int below(int n) { return static_cast<int>(next() % static_cast<uint64_t>(n)); }
-    bool chance(int percent) { return below(100) < percent; }
-
-  private:
-    uint64_t s_;
-};
-
-const char* const kWords[] = {
-    "morning", "walk",    "river",   "coffee",  "letter",   "garden",   "rain",    "friend",
-    "train",   "meeting", "book",    "evening", "dinner",   "mountain", "quiet",   "bright",
-    "window",  "music",   "market",  "bread",   "children", "school",   "office",  "project",
-    "idea",    "weekend", "summer",  "winter",  "autumn",   "spring",   "lake",    "forest",
-    "bicycle", "kitchen", "phone",   "doctor",  "travel",   "city",     "street",  "sunlight",
-    "tired",   "happy",   "long",    "short",   "slow",     "early",    "late",    "wrote",
-    "read",    "cooked",  "visited", "talked",  "finished", "started",  "planned", "über",
-    "café",    "naïve",   "straße",  "and",     "the",      "with",     "after",   "before",
-    "for",     "of",      "a",
-};
-
-enum class Dialect { quillmark, markdown };
-
-std::string word(Rng& r) {
-    return kWords[r.below(static_cast<int>(std::size(kWords)))];
+const char* const kTargets[] = {"html", "tex", "txt"};
+// cmark's renderer nearest to each target.
+const char* cmark_format(const std::string& target) {
+    return target == "html" ? "html" : target == "tex" ? "latex" : "commonmark";
 }
 
-std::string sentence(Rng& r, Dialect d) {
+std::string repeat_to(const std::string& piece, std::size_t bytes) {
     std::string out;
-    int n = 8 + r.below(9);
-    for (int i = 0; i < n; ++i) {
-        if (i)
-            out += ' ';
-        std::string w = word(r);
-        int roll = r.below(100);
-        bool q = d == Dialect::quillmark;
-        if (roll < 6) {
-            out += q ? "**" + w + "**" : "**" + w + "**";
-        } else if (roll < 9) {
-            out += q ? "//" + w + "//" : "*" + w + "*";
-        } else if (roll < 11) {
-            out += q ? "``" + w + "``" : "`" + w + "`";
-        } else if (roll < 14) {
-            out += "#" + w;
-        } else if (roll < 15) {
-            out += "https://example.org/" + w;
-        } else if (roll < 16) {
-            out += q ? "[" + w + " https://example.org/" + w + "]"
-                     : "[" + w + "](https://example.org/" + w + ")";
-        } else {
-            out += w;
-        }
-    }
-    return out + ".";
-}
-
-std::string day(Rng& r, Dialect d) {
-    bool q = d == Dialect::quillmark;
-    std::string out;
-    if (r.chance(30)) {
-        std::string t = word(r) + " " + word(r);
-        out += q ? "= " + t + " =\n\n" : "# " + t + "\n\n";
-    }
-    int paras = 1 + r.below(4);
-    for (int p = 0; p < paras; ++p) {
-        int lines = 1 + r.below(4);
-        for (int l = 0; l < lines; ++l)
-            out += sentence(r, d) + "\n";
-        out += "\n";
-        if (r.chance(20)) {
-            int items = 2 + r.below(4);
-            for (int i = 0; i < items; ++i) {
-                out += "- " + word(r) + " " + word(r) + "\n";
-                if (r.chance(20))
-                    out += "  - " + word(r) + "\n";
-            }
-            out += "\n";
-        }
-        if (r.chance(5)) {
-            int rows = 2 + r.below(3);
-            for (int i = 0; i < rows; ++i) {
-                out += (i == 0 && q ? "|| " : "| ") + word(r) + " | " + word(r) + " | " +
-                       std::to_string(r.below(100)) + " |\n";
-            }
-            out += "\n";
-        }
-        if (r.chance(5))
-            out += (q ? "\t" : "> ") + sentence(r, d) + "\n\n";
-    }
+    out.reserve(bytes + piece.size());
+    while (out.size() < bytes)
+        out += piece;
     return out;
 }
 
-std::vector<std::string> journal(Dialect d) {
-    Rng r(20240501);
-    std::vector<std::string> days;
-    days.reserve(kDays);
-    for (int i = 0; i < kDays; ++i)
-        days.push_back(day(r, d));
-    return days;
-}
+struct Inputs {
+    std::string dir;
+    // name -> (path, bytes)
+    std::map<std::string, std::pair<std::string, std::size_t>> files;
 
-struct Corpus {
-    std::vector<std::vector<std::string>> days;  // body lines of each day
-    std::size_t bytes = 0;
+    void write(const std::string& name, const std::string& text) {
+        std::string path = dir + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        files[name] = {path, text.size()};
+    }
+
+    explicit Inputs(std::string directory) : dir(std::move(directory)) {
+        fs::create_directories(dir);
+        TwinPair diary = make_twins(TwinKind::diary, kTwinBytes);
+        write("diary.txt", diary.quillmark);
+        write("diary.md", diary.markdown);
+        TwinPair structured = make_twins(TwinKind::structured, kTwinBytes);
+        write("structured.txt", structured.quillmark);
+        write("structured.md", structured.markdown);
+        write("addresses.txt", repeat_to("http://example.org/page ", kLongLineBytes) + "\n");
+        write("named-links.txt", repeat_to("[home http://example.org/] ", kLongLineBytes) + "\n");
+        write("mail-addresses.txt", repeat_to("ann@example.org ", kLongLineBytes) + "\n");
+    }
 };
 
-const Corpus& corpus() {
-    static const Corpus c = [] {
-        Corpus out;
-        dayleaf::MonthMap months = dayleaf::bench::generate_journal();
-        for (const auto& [key, month] : months) {
-            for (const auto& [number, d] : month->days()) {
-                if (d->empty())
-                    continue;
-                out.bytes += d->text().size();
-                out.days.push_back(dayleaf::unicode::split(d->text(), "\n"));
-            }
-        }
-        return out;
-    }();
+Inputs* g_inputs = nullptr;
+
+struct Child {
+    double cpu_seconds = 0;
+    long peak_kb = 0;
+    bool ok = false;
+};
+
+// Runs a program with `input` on standard input and its output thrown away.
+Child run(const std::vector<std::string>& args, const std::string& input) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    std::vector<std::string> copy = args;
+    for (std::string& a : copy)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    Child c;
+    pid_t pid = 0;
+    int status = 0;
+    struct rusage usage {};
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0 &&
+        wait4(pid, &status, 0, &usage) >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+        c.cpu_seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+        c.peak_kb = usage.ru_maxrss;
+        c.ok = true;
+    }
+    posix_spawn_file_actions_destroy(&actions);
     return c;
 }
 
-void BM_Convert(benchmark::State& state, const char* target) {
-    const Corpus& c = corpus();
+void measure(benchmark::State& state, const std::vector<std::string>& args,
+             const std::string& file) {
+    const auto& [path, bytes] = g_inputs->files.at(file);
+    long peak = 0;
     for (auto _ : state) {
-        std::size_t out = 0;
-        for (const std::vector<std::string>& lines : c.days) {
-            qm::Settings config = qm::ConfigMaster()._get_defaults();
-            config.set("target", std::string(target));
-            config.set("outfile", std::string(qm::MODULEOUT));
-            for (const std::string& l : qm::convert_document(lines, {}, config))
-                out += l.size();
+        Child c = run(args, path);
+        if (!c.ok) {
+            state.SkipWithError((args[0] + " could not be run").c_str());
+            return;
         }
-        benchmark::DoNotOptimize(out);
+        state.SetIterationTime(c.cpu_seconds);
+        peak = std::max(peak, c.peak_kb);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                            static_cast<int64_t>(c.bytes));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    state.counters["peak_MiB"] = static_cast<double>(peak) / 1024.0;
 }
-BENCHMARK_CAPTURE(BM_Convert, html, "html")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Convert, tex, "tex")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Convert, txt, "txt")->Unit(benchmark::kMillisecond);
 
-// The same journal in Markdown, cut or padded to the size of the Quillmark
-// journal, converted by one run of the cmark program.
-void BM_CmarkBaseline(benchmark::State& state) {
-    const Corpus& c = corpus();
-    std::string md;
-    for (const std::string& text : journal(Dialect::markdown))
-        md += text;
-    while (md.size() < c.bytes)
-        md += md.substr(0, c.bytes - md.size());
-    md.resize(c.bytes);
-    std::string path = "/tmp/quillmark_bench_" + std::to_string(getpid()) + ".md";
-    std::ofstream(path, std::ios::binary) << md;
+void BM_FrontEnd(benchmark::State& state, std::string file, std::string target) {
+    measure(state, {DAYLEAF_CLI, "convert", target}, file);
+}
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    char prog[] = "cmark";
-    std::vector<char> file(path.begin(), path.end());
-    file.push_back('\0');
-    char* argv[] = {prog, file.data(), nullptr};
-    for (auto _ : state) {
-        pid_t pid = 0;
-        int status = 0;
-        struct rusage usage {};
-        if (posix_spawnp(&pid, prog, &actions, nullptr, argv, environ) != 0 ||
-            wait4(pid, &status, 0, &usage) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("cmark could not be run (Debian package cmark)");
-            break;
+void BM_Cmark(benchmark::State& state, std::string file, std::string format) {
+    measure(state, {"cmark", "-t", format}, file);
+}
+
+void register_benchmarks() {
+    auto add = [](benchmark::internal::Benchmark* b) {
+        b->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+    };
+    for (const char* pair : {"diary", "structured"}) {
+        for (const char* target : kTargets) {
+            add(benchmark::RegisterBenchmark(
+                (std::string("FrontEnd/") + pair + "/" + target).c_str(), BM_FrontEnd,
+                std::string(pair) + ".txt", std::string(target)));
         }
-        // The child's processor time, comparable with the CPU time of the
-        // converter benchmarks on a machine that is busy with other work.
-        auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-        state.SetIterationTime(seconds(usage.ru_utime) + seconds(usage.ru_stime));
+        for (const char* format : {"html", "latex", "commonmark"}) {
+            add(benchmark::RegisterBenchmark((std::string("Cmark/") + pair + "/" + format).c_str(),
+                                             BM_Cmark, std::string(pair) + ".md",
+                                             std::string(format)));
+        }
     }
-    posix_spawn_file_actions_destroy(&actions);
-    std::remove(path.c_str());
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                            static_cast<int64_t>(c.bytes));
+    for (const char* line : {"addresses", "named-links", "mail-addresses"}) {
+        for (const char* target : kTargets) {
+            add(benchmark::RegisterBenchmark(
+                (std::string("LongLine/") + line + "/" + target).c_str(), BM_FrontEnd,
+                std::string(line) + ".txt", std::string(target)));
+        }
+    }
 }
-BENCHMARK(BM_CmarkBaseline)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Medians (or single runs) by benchmark name: processor seconds per run and
+// peak memory.
+class Collector : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+            if (!run.error_occurred && (median || single)) {
+                std::string name = run.run_name.function_name;
+                seconds[name] = run.GetAdjustedRealTime() / 1e3;
+                auto peak = run.counters.find("peak_MiB");
+                if (peak != run.counters.end())
+                    peak_mib[name] = peak->second;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> seconds;
+    std::map<std::string, double> peak_mib;
+};
+
+double mb_per_s(const Collector& c, const std::string& name, const std::string& file) {
+    return g_inputs->files.at(file).second / 1e6 / c.seconds.at(name);
+}
+
+void summary(const Collector& c) {
+    std::printf(
+        "\nSummary: converter through the front end against cmark on twin texts, processor "
+        "time, medians of this run\n");
+    std::printf("%-11s %-5s %9s %9s   %-12s %9s %9s   %-24s %-24s %s\n", "twins", "target", "MB/s",
+                "peak MiB", "cmark", "MB/s", "peak MiB", "speed (goal >= 1.00x)",
+                "memory (goal <= 1.00x)", "cmark same kind");
+    for (const char* pair : {"diary", "structured"}) {
+        for (const char* target : kTargets) {
+            std::string ours = std::string("FrontEnd/") + pair + "/" + target;
+            std::string html = std::string("Cmark/") + pair + "/html";
+            std::string kind = std::string("Cmark/") + pair + "/" + cmark_format(target);
+            if (!c.seconds.count(ours) || !c.seconds.count(html))
+                continue;
+            double our_rate = mb_per_s(c, ours, std::string(pair) + ".txt");
+            double base_rate = mb_per_s(c, html, std::string(pair) + ".md");
+            double speed = our_rate / base_rate;
+            double memory = c.peak_mib.at(ours) / c.peak_mib.at(html);
+            std::string kind_ratio = "-";
+            if (c.seconds.count(kind)) {
+                char buf[64];
+                std::snprintf(buf, sizeof buf, "%.2fx vs -t %s",
+                              our_rate / mb_per_s(c, kind, std::string(pair) + ".md"),
+                              cmark_format(target));
+                kind_ratio = buf;
+            }
+            std::printf(
+                "%-11s %-5s %9.1f %9.1f   %-12s %9.1f %9.1f   %5.2fx %-17s %5.2fx %-17s %s\n", pair,
+                target, our_rate, c.peak_mib.at(ours), "-t html", base_rate, c.peak_mib.at(html),
+                speed, speed >= 1.0 ? "holds" : "MISSED", memory,
+                memory <= 1.0 ? "holds" : "MISSED", kind_ratio.c_str());
+        }
+    }
+    std::printf("\nLong lines (one line of 2 MB): cost per MB against diary text, same target\n");
+    for (const char* line : {"addresses", "named-links", "mail-addresses"}) {
+        for (const char* target : kTargets) {
+            std::string name = std::string("LongLine/") + line + "/" + target;
+            std::string diary = std::string("FrontEnd/diary/") + target;
+            if (!c.seconds.count(name) || !c.seconds.count(diary))
+                continue;
+            double per_mb = 1.0 / mb_per_s(c, name, std::string(line) + ".txt");
+            double diary_per_mb = 1.0 / mb_per_s(c, diary, "diary.txt");
+            double ratio = per_mb / diary_per_mb;
+            std::printf("%-15s %-5s %7.1f ms/MB  diary %7.1f ms/MB  %5.2fx (goal <= 3x) %s\n", line,
+                        target, per_mb * 1e3, diary_per_mb * 1e3, ratio,
+                        ratio <= 3.0 ? "holds" : "MISSED");
+        }
+    }
+}
 
 }  // namespace
+}  // namespace dayleaf::bench
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    using namespace dayleaf::bench;
+    if (argc == 3 && std::strcmp(argv[1], "--write-twins") == 0) {
+        Inputs inputs(argv[2]);
+        for (const auto& [name, file] : inputs.files)
+            std::printf("%s: %zu bytes\n", file.first.c_str(), file.second);
+        return 0;
+    }
+    // Repetitions, interleaved, unless asked otherwise: a shared machine's
+    // load changes from second to second.
+    std::vector<char*> args(argv, argv + argc);
+    std::string reps = "--benchmark_repetitions=5";
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    bool has_reps = false;
+    for (int i = 1; i < argc; ++i)
+        has_reps = has_reps || std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
+    if (!has_reps) {
+        args.push_back(reps.data());
+        args.push_back(interleave.data());
+    }
+    int n = static_cast<int>(args.size());
+    benchmark::Initialize(&n, args.data());
+
+    std::string templ =
+        (std::filesystem::temp_directory_path() / "dayleaf-qm-bench-XXXXXX").string();
+    Inputs inputs(::mkdtemp(templ.data()));
+    g_inputs = &inputs;
+    register_benchmarks();
+    Collector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    summary(collector);
+    std::error_code ec;
+    std::filesystem::remove_all(inputs.dir, ec);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -161,6 +161,23 @@ std::string convert_address(const std::string& address, const std::string& data_
     return get_local_url(joined.string());
 }
 
+// The lines joined with line feeds; each line is let go once it is copied,
+// so that a long document is not held twice.
+std::string join_lines(std::vector<std::string>& lines) {
+    std::size_t size = lines.size();
+    for (const std::string& l : lines)
+        size += l.size();
+    std::string out;
+    out.reserve(size);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i)
+            out += '\n';
+        out += lines[i];
+        std::string().swap(lines[i]);
+    }
+    return out;
+}
+
 std::string error_html() {
     return std::string("<b>Error</b>: This day contains invalid <a href=\"") +
            MARKUP_DOCUMENTATION_URL +
@@ -198,9 +215,11 @@ quillmark::Settings _get_config(const std::string& target, Options& options) {
     pre.emplace_back(std::string(REGEX_LINEBREAK), "LINEBREAK");
     // Without the case-insensitive flag, the exclusions of directive words
     // (#include, ...) hold for lower-case words only, and #Include is coloured.
-    pre.emplace_back(HASHTAG_PATTERN(), target == "tex"
-                                            ? R"(\1{\2\3BEGININDEX\3ENDINDEX|color:red})"
-                                            : R"(\1{\2\3|color:red})");
+    // Every hashtag holds "#" or the first byte of the fullwidth sign.
+    pre.emplace_back(
+        HASHTAG_PATTERN(),
+        target == "tex" ? R"(\1{\2\3BEGININDEX\3ENDINDEX|color:red})" : R"(\1{\2\3|color:red})",
+        "#\xEF");
     pre.emplace_back(R"(\{(.*?)\|color:(.+?)\})", std::string(ESCAPE_COLOR));
 
     if (target == "html") {
@@ -291,6 +310,9 @@ void copy_options(const Options& options, quillmark::Settings& config) {
 }
 
 std::string _convert_paths(const std::string& text, const std::string& data_dir) {
+    // Both patterns hold two double quotes in a row.
+    if (text.find("\"\"") == std::string::npos)
+        return text;
     std::string out = pic_regex().sub(
         [&](const Match& m) {
             const std::string address = convert_address(m.str(2) + m.str(4), data_dir);
@@ -319,7 +341,10 @@ std::string convert(const std::string& text, const std::string& target, const st
     log::debug(std::string("Add mathjax code: ") + (add_mathjax ? "True" : "False"));
     options["add_mathjax"] = add_mathjax ? "1" : "0";
 
-    const std::vector<std::string> lines = unicode::split(_convert_paths(text, data_dir), "\n");
+    // Without quoted paths the text is cut as it is, without a copy first.
+    std::vector<std::string> lines = text.find("\"\"") == std::string::npos
+                                         ? unicode::split(text, "\n")
+                                         : unicode::split(_convert_paths(text, data_dir), "\n");
     std::vector<std::string> header_texts = headers;
     if (header_texts.empty()) {
         header_texts = target == "tex" ? std::vector<std::string>{"Dayleaf", "", ""}
@@ -328,7 +353,9 @@ std::string convert(const std::string& text, const std::string& target, const st
 
     try {
         quillmark::Settings config = _get_config(target, options);
-        return unicode::join(quillmark::convert_document(lines, header_texts, config), "\n");
+        std::vector<std::string> out = quillmark::convert_document(lines, header_texts, config);
+        std::vector<std::string>().swap(lines);
+        return join_lines(out);
     } catch (const quillmark::error& e) {
         log::error(e.what());
         return e.what();

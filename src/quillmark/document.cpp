@@ -239,9 +239,13 @@ std::vector<std::string> Converter::finish_him(std::vector<std::string> lines,
     FilterList& postproc = config.filters("postproc");
     compile_filters(postproc, "Invalid PostProc filter regex");
     for (std::string& line : out) {
+        // Header texts come from the caller and are checked; the rest is ours.
+        const Utf utf = unicode::is_valid(line) ? Utf::kTrusted : Utf::kCheck;
         for (const Filter& f : postproc) {
+            if (!f.may_match(line))
+                continue;
             try {
-                line = f.regex->sub(f.replacement, line);
+                f.regex->replace_in(line, f.replacement, utf);
             } catch (const RegexError&) {
                 throw error("Invalid PostProc filter replacement: '" + f.replacement + "'");
             }

@@ -30,10 +30,7 @@ BlockName list_name(char mark) {
 // A line of text that reached the converter with broken UTF-8 is read with
 // the broken bytes replaced, so that no pattern refuses it.
 std::string valid(std::string_view line) {
-    bool ascii = true;
-    for (char c : line)
-        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    if (ascii || unicode::is_valid(line))
+    if (unicode::is_valid(line))
         return std::string(line);
     return unicode::make_valid(line);
 }
@@ -116,17 +113,21 @@ void LineLoop::line(std::string_view source) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.pop_back();
     for (const Filter& f : preproc_) {
+        if (!f.may_match(line))
+            continue;
         try {
-            line = f.regex->sub(f.replacement, line);
+            f.regex->replace_in(line, f.replacement, Utf::kTrusted);
         } catch (const RegexError&) {
             throw error("Invalid PreProc filter replacement: '" + f.replacement + "'");
         }
     }
-    // Every pattern below trusts the line to be valid UTF-8.
-    if (!preproc_.empty())
-        line = valid(line);
-    std::string untouched = line;
-    line = maskEscapeChar(line);
+    // Every pattern trusts the line to be valid UTF-8; filters keep it so.
+    // The line as written, for the message of a forbidden settings line.
+    std::string untouched;
+    if (line.find('\\') != std::string::npos) {
+        untouched = line;
+        line = maskEscapeChar(line);
+    }
 
     if (areas(line))
         return;
@@ -142,7 +143,8 @@ void LineLoop::line(std::string_view source) {
             std::string name = unicode::lower(m->group("name"));
             if ((name == "target" || name == "includeconf") &&
                 m->group("target") == cx_.tables->name) {
-                throw error("You can't use (target) with %!" + name + "\n" + untouched);
+                throw error("You can't use (target) with %!" + name + "\n" +
+                            (untouched.empty() ? line : untouched));
             }
         }
         return;  // settings lines and comments are dropped

@@ -1,5 +1,6 @@
 #include "quillmark/inline.h"
 
+#include <array>
 #include <limits>
 
 #include "quillmark/block_master.h"
@@ -35,6 +36,29 @@ Target target_of(std::string_view name) {
         return Target::txt;
     return Target::html;
 }
+
+// A set of bytes, for scans that look for any of a few characters (the
+// library's find_first_of asks memchr once per byte of the text).
+struct ByteSet {
+    explicit constexpr ByteSet(std::string_view bytes) {
+        for (char c : bytes)
+            in[static_cast<unsigned char>(c)] = true;
+    }
+    std::array<bool, 256> in{};
+};
+
+std::size_t find_any(std::string_view text, const ByteSet& set, std::size_t pos = 0) {
+    for (; pos < text.size(); ++pos) {
+        if (set.in[static_cast<unsigned char>(text[pos])])
+            return pos;
+    }
+    return std::string_view::npos;
+}
+
+constexpr ByteSet kHtmlSpecial("&<>");
+// Every link holds one of these: "@" (e-mail), ":" (after a protocol), "."
+// (after www or ftp), "[" (named links).
+constexpr ByteSet kLinkBytes("@:.[");
 
 // Spans of one kind: the two-character mark that opens them.
 bool has_pair(std::string_view line, char c) {
@@ -142,8 +166,8 @@ std::string doEscape(Target target, std::string_view text) {
             return std::string(text);
         case Target::html: {
             std::size_t pos = 0;
-            for (std::size_t at = text.find_first_of("&<>"); at != std::string_view::npos;
-                 at = text.find_first_of("&<>", pos)) {
+            for (std::size_t at = find_any(text, kHtmlSpecial); at != std::string_view::npos;
+                 at = find_any(text, kHtmlSpecial, pos)) {
                 out.append(text, pos, at - pos);
                 out += text[at] == '&' ? "&amp;" : text[at] == '<' ? "&lt;" : "&gt;";
                 pos = at + 1;
@@ -280,7 +304,7 @@ std::string MaskMaster::mask(const Context& cx, std::string line) {
 
     // Links: a named link wins when it starts strictly before the plain one;
     // each next link is looked for after the last one.
-    if (line.find_first_of("@:.[") == std::string::npos)
+    if (find_any(line, kLinkBytes) == std::string::npos)
         return line;
     std::string out;
     std::size_t pos = 0;
@@ -367,7 +391,8 @@ std::string add_inline_tags(const Context& cx, std::string line) {
             continue;
         const std::string& open = cx.tags[f.open];
         const std::string& close = cx.tags[f.close];
-        line = re.sub([&](const Match& m) { return open + m.str(1) + close; }, line);
+        line =
+            re.sub([&](const Match& m) { return open + m.str(1) + close; }, line, 0, Utf::kTrusted);
     }
     return parse_images(cx, std::move(line));
 }

@@ -351,9 +351,14 @@ class PlainLinks {
             url_possible_ = true;
             return true;
         }
-        for (std::size_t i = 0; i + 3 < rest.size() && !url_possible_; ++i) {
-            if (rest[i + 3] == '.' || rest[i + 3] == '2' || rest[i + 3] == '3')
-                url_possible_ = literal(rest, i, "www") != npos || literal(rest, i, "ftp") != npos;
+        // "www.", "www2.", "www3." or "ftp.": look behind each dot.
+        for (std::size_t dot = rest.find('.'); dot != npos && !url_possible_;
+             dot = rest.find('.', dot + 1)) {
+            for (std::size_t back : {std::size_t{3}, std::size_t{4}}) {
+                if (dot >= back && (literal(rest, dot - back, "www") != npos ||
+                                    literal(rest, dot - back, "ftp") != npos))
+                    url_possible_ = true;
+            }
         }
         return url_possible_;
     }

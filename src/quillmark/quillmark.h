@@ -38,13 +38,26 @@ inline constexpr std::string_view MODULEOUT = "-module-";
 
 // A pre- or post-processing filter: every match of `pattern` in a line is
 // replaced by `replacement`, a template in which \1 and \g<name> stand for
-// groups. `regex` is filled in by compile_filters.
+// groups. `regex` is filled in by compile_filters. `needles`, when not empty,
+// are bytes of which every match holds at least one: a line without any of
+// them is passed over (a hint for patterns that begin with a broad class).
 struct Filter {
     Filter() = default;
-    Filter(std::string p, std::string r) : pattern(std::move(p)), replacement(std::move(r)) {}
+    Filter(std::string p, std::string r, std::string n = {})
+        : pattern(std::move(p)), replacement(std::move(r)), needles(std::move(n)) {}
     std::string pattern;
     std::string replacement;
+    std::string needles;
     std::shared_ptr<const Regex> regex;
+
+    // False when `line` holds none of the needles.
+    bool may_match(std::string_view line) const {
+        for (char c : needles) {
+            if (line.find(c) != std::string_view::npos)
+                return true;
+        }
+        return needles.empty();
+    }
 };
 using FilterList = std::vector<Filter>;
 

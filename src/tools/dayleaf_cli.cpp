@@ -5,8 +5,6 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <iostream>
-#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
@@ -40,8 +38,13 @@ using Args = std::span<char* const>;
 // Returned by a subcommand whose arguments were wrong.
 constexpr int kUsage = 2;
 
+// Read in large blocks: a character at a time costs more than converting.
 std::string read_stdin() {
-    return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    std::string out;
+    char buf[1 << 16];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, stdin))
+        out.append(buf, n);
+    return out;
 }
 
 // Standard input as body lines: cut at line feeds, the final line feed ending

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 
 #include "util/log.h"
 #include "util/unicode.h"
@@ -76,6 +77,46 @@ std::string translate_pattern(std::string_view p) {
     return out;
 }
 
+// The literal characters a pattern begins with (escaped punctuation counts
+// as literal); a character that a quantifier follows is not part of it.
+std::string literal_prefix(std::string_view p) {
+    static constexpr std::string_view kMeta = ".^$*+?()[]{}|\\";
+    // An alternative anywhere may begin otherwise.
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        if (p[i] == '\\')
+            ++i;
+        else if (p[i] == '|')
+            return {};
+    }
+    std::string out;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        char c = p[i];
+        std::size_t len = 1;
+        char literal = c;
+        if (c == '\\') {
+            if (i + 1 >= p.size())
+                break;
+            char n = p[i + 1];
+            bool punct = (n >= '!' && n <= '/') || (n >= ':' && n <= '@') ||
+                         (n >= '[' && n <= '`') || (n >= '{' && n <= '~');
+            if (!punct)
+                break;
+            literal = n;
+            len = 2;
+        } else if (kMeta.find(c) != std::string_view::npos ||
+                   static_cast<unsigned char>(c) >= 0x80) {
+            break;
+        }
+        std::size_t after = i + len;
+        if (after < p.size() &&
+            (p[after] == '*' || p[after] == '?' || p[after] == '{' || p[after] == '+'))
+            break;
+        out.push_back(literal);
+        i = after - 1;
+    }
+    return out;
+}
+
 std::string pcre2_message(int code) {
     PCRE2_UCHAR buf[256];
     pcre2_get_error_message(code, buf, sizeof buf);
@@ -121,6 +162,13 @@ struct MatchData {
 
 struct Regex::Impl {
     pcre2_code* code = nullptr;
+    // Bytes that every match begins with or holds, where the pattern has
+    // them (-1 when not): a subject without them needs no match attempt.
+    int first_byte = -1;
+    int required_byte = -1;
+    // Text that every match begins with, where the pattern starts with
+    // literal characters (case matters): looked for with a plain search.
+    std::string prefix;
     std::atomic<bool> limit_logged{false};
     ~Impl() { pcre2_code_free(code); }
 };
@@ -148,6 +196,31 @@ Regex::Regex(std::string_view pattern, unsigned flags) : pattern_(pattern), impl
                          pcre2_message(err));
     }
     pcre2_jit_compile(impl_->code, PCRE2_JIT_COMPLETE);  // falls back to the interpreter
+    // A caseless letter may also match its other case (and, with Unicode
+    // rules, characters outside ASCII), so only other bytes are kept.
+    auto usable = [&](uint32_t unit) {
+        bool letter = (unit >= 'a' && unit <= 'z') || (unit >= 'A' && unit <= 'Z');
+        return unit < 0x80 && !((options & PCRE2_CASELESS) && letter);
+    };
+    uint32_t type = 0;
+    uint32_t unit = 0;
+    if (pcre2_pattern_info(impl_->code, PCRE2_INFO_FIRSTCODETYPE, &type) == 0 && type == 1 &&
+        pcre2_pattern_info(impl_->code, PCRE2_INFO_FIRSTCODEUNIT, &unit) == 0 && usable(unit))
+        impl_->first_byte = static_cast<int>(unit);
+    if (pcre2_pattern_info(impl_->code, PCRE2_INFO_LASTCODETYPE, &type) == 0 && type == 1 &&
+        pcre2_pattern_info(impl_->code, PCRE2_INFO_LASTCODEUNIT, &unit) == 0 && usable(unit))
+        impl_->required_byte = static_cast<int>(unit);
+    if (!(options & (PCRE2_CASELESS | PCRE2_EXTENDED)))
+        impl_->prefix = literal_prefix(pattern);
+}
+
+bool Regex::cannot_match(std::string_view subject) const {
+    auto absent = [&](int byte) {
+        return byte >= 0 && std::memchr(subject.data(), byte, subject.size()) == nullptr;
+    };
+    if (!impl_->prefix.empty() && subject.find(impl_->prefix) == std::string_view::npos)
+        return true;
+    return absent(impl_->first_byte) || absent(impl_->required_byte);
 }
 
 Regex::~Regex() = default;
@@ -227,10 +300,12 @@ std::optional<Match> Regex::fullmatch(std::string_view subject) const {
     return run(subject, 0, PCRE2_ANCHORED | PCRE2_ENDANCHORED, md.md);
 }
 
-void Regex::scan(std::string_view subject, const std::function<bool(const Match&)>& fn) const {
+void Regex::scan(std::string_view subject, const std::function<bool(const Match&)>& fn,
+                 Utf utf) const {
     MatchData md(impl_->code);
     std::size_t pos = 0;
-    unsigned check = 0;  // the UTF check runs once, on the first call
+    // The UTF check runs once, on the first call.
+    unsigned check = utf == Utf::kTrusted ? PCRE2_NO_UTF_CHECK : 0;
     bool after_empty = false;
     while (pos <= subject.size()) {
         std::optional<Match> m;
@@ -273,17 +348,20 @@ std::vector<Match> Regex::find_all(std::string_view subject) const {
 
 std::pair<std::string, std::size_t> Regex::substitute(
     const std::function<void(std::string&, const Match&)>& emit, std::string_view subject,
-    std::size_t count) const {
+    std::size_t count, Utf utf) const {
     std::string out;
     std::size_t last = 0;
     std::size_t n = 0;
-    scan(subject, [&](const Match& m) {
-        out.append(subject.substr(last, m.start() - last));
-        emit(out, m);
-        last = m.end();
-        ++n;
-        return count == 0 || n < count;
-    });
+    scan(
+        subject,
+        [&](const Match& m) {
+            out.append(subject.substr(last, m.start() - last));
+            emit(out, m);
+            last = m.end();
+            ++n;
+            return count == 0 || n < count;
+        },
+        utf);
     out.append(subject.substr(last));
     return {std::move(out), n};
 }
@@ -303,9 +381,38 @@ std::pair<std::string, std::size_t> Regex::subn(std::string_view templ, std::str
                       subject, count);
 }
 
+bool Regex::replace_in(std::string& subject, std::string_view templ, Utf utf) const {
+    if (cannot_match(subject))
+        return false;
+    std::string out;
+    std::size_t last = 0;
+    bool any = false;
+    bool literal = templ.find('\\') == std::string_view::npos;
+    scan(
+        subject,
+        [&](const Match& m) {
+            any = true;
+            out.append(subject, last, m.start() - last);
+            if (literal) {
+                out.append(templ);
+            } else {
+                out += m.expand(templ);
+            }
+            last = m.end();
+            return true;
+        },
+        utf);
+    if (!any)
+        return false;
+    out.append(subject, last, std::string::npos);
+    subject = std::move(out);
+    return true;
+}
+
 std::string Regex::sub(const std::function<std::string(const Match&)>& fn, std::string_view subject,
-                       std::size_t count) const {
-    return substitute([&fn](std::string& out, const Match& m) { out += fn(m); }, subject, count)
+                       std::size_t count, Utf utf) const {
+    return substitute([&fn](std::string& out, const Match& m) { out += fn(m); }, subject, count,
+                      utf)
         .first;
 }
 

@@ -103,7 +103,12 @@ class Regex {
     // Replaces matches (all when count is 0) by the expanded template.
     std::string sub(std::string_view templ, std::string_view subject, std::size_t count = 0) const;
     std::string sub(const std::function<std::string(const Match&)>& fn, std::string_view subject,
-                    std::size_t count = 0) const;
+                    std::size_t count = 0, Utf utf = Utf::kCheck) const;
+    // Replaces every match in `subject`, in place, by the expanded template;
+    // returns whether there was one. A subject without the pattern's fixed
+    // first or required byte is passed over without a match attempt, so this
+    // is the cheap way to run many patterns over many short texts.
+    bool replace_in(std::string& subject, std::string_view templ, Utf utf = Utf::kCheck) const;
     // As sub, also returning the number of replacements.
     std::pair<std::string, std::size_t> subn(std::string_view templ, std::string_view subject,
                                              std::size_t count = 0) const;
@@ -125,10 +130,13 @@ class Regex {
                              void* match_data) const;
     // Calls `fn` for every non-overlapping match, left to right, until it
     // answers false.
-    void scan(std::string_view subject, const std::function<bool(const Match&)>& fn) const;
+    void scan(std::string_view subject, const std::function<bool(const Match&)>& fn,
+              Utf utf = Utf::kCheck) const;
+    // Whether the subject lacks a byte that every match holds.
+    bool cannot_match(std::string_view subject) const;
     std::pair<std::string, std::size_t> substitute(
         const std::function<void(std::string&, const Match&)>& emit, std::string_view subject,
-        std::size_t count) const;
+        std::size_t count, Utf utf = Utf::kCheck) const;
     std::string pattern_;
     std::unique_ptr<Impl> impl_;
 };

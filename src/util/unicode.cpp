@@ -2,7 +2,9 @@
 
 #include <glib.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace dayleaf::unicode {
 
@@ -78,6 +80,15 @@ bool is_valid(std::string_view bytes) {
     std::size_t n = bytes.size();
     std::size_t i = 0;
     while (i < n) {
+        // ASCII eight bytes at a time.
+        std::uint64_t word = 0;
+        if (i + 8 <= n) {
+            std::memcpy(&word, p + i, 8);
+            if ((word & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         if (p[i] < 0x80) {
             ++i;
             continue;
@@ -349,6 +360,10 @@ std::vector<std::string> splitlines(std::string_view s, bool keepends) {
 
 std::string join(const std::vector<std::string>& parts, std::string_view sep) {
     std::string out;
+    std::size_t size = parts.empty() ? 0 : sep.size() * (parts.size() - 1);
+    for (const std::string& p : parts)
+        size += p.size();
+    out.reserve(size);
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (i)
             out += sep;

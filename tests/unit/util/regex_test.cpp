@@ -131,5 +131,35 @@ TEST(Regex, CatastrophicBacktrackingGivesUpQuickly) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }
 
+// replace_in passes over subjects that cannot match (no literal beginning,
+// no fixed first or required byte); it must replace exactly as sub() does.
+TEST(Regex, ReplaceInAgreesWithSub) {
+    struct Case {
+        const char* pattern;
+        unsigned flags;
+        const char* templ;
+        const char* subject;
+    };
+    const Case kCases[] = {
+        {"LINEBREAK", kNoFlags, "<br />", "a LINEBREAK b LINEBREAK"},
+        {"LINEBREAK", kNoFlags, "<br />", "no break"},
+        {R"(src=\"WIDTH(\d+)-)", kNoFlags, R"(width="\1" src=")", R"(<img src="WIDTH30-a.png">)"},
+        {"ab|cd", kNoFlags, "X", "only cd here"},  // an alternative begins otherwise
+        {"ab?c", kNoFlags, "X", "ac and abc"},     // an optional letter
+        {"abc", kIgnoreCase, "X", "ABC"},          // case does not matter
+        {"s", kIgnoreCase, "X", "\xC5\xBF"},       // long s is an s without case
+        {R"(\{(.*?)\|color:(.+?)\})", kNoFlags, R"(\1)", "{a|color:red} {b"},
+        {R"(\\\\[\s]*$)", kNoFlags, "BR", "end\\\\  "},
+        {"x*", kNoFlags, "-", "abc"},  // empty matches
+    };
+    for (const Case& c : kCases) {
+        Regex re(c.pattern, c.flags);
+        std::string in_place = c.subject;
+        bool changed = re.replace_in(in_place, c.templ);
+        EXPECT_EQ(in_place, re.sub(c.templ, c.subject)) << c.pattern << " on " << c.subject;
+        EXPECT_EQ(changed, re.contains(c.subject)) << c.pattern << " on " << c.subject;
+    }
+}
+
 }  // namespace
 }  // namespace dayleaf
