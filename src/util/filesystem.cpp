@@ -125,19 +125,23 @@ FixedDirs FixedDirs::detect() {
     const std::string exe_dir = executable_dir();
     const bool in_build_tree = is_within(exe_dir, DAYLEAF_BINARY_DIR) &&
                                is_directory(std::string(DAYLEAF_SOURCE_DATA_DIR) + "/files");
+    // An installation moved to another prefix (a staged DESTDIR, a package
+    // unpacked elsewhere) finds its data and catalogues beside the program.
+    const bool relocated =
+        !in_build_tree && !exe_dir.empty() && is_directory(exe_dir + "/../share/dayleaf/files");
     std::string app_dir = env("DAYLEAF_APP_DIR");
     if (app_dir.empty()) {
         if (in_build_tree) {
             app_dir = DAYLEAF_SOURCE_DATA_DIR;
-        } else if (!exe_dir.empty() && is_directory(exe_dir + "/../share/dayleaf/files")) {
-            // An installation moved to another prefix still finds its data.
+        } else if (relocated) {
             app_dir = exe_dir + "/../share/dayleaf";
         } else {
             app_dir = DAYLEAF_INSTALL_DATA_DIR;
         }
     }
-    std::string locale_dir =
-        in_build_tree ? std::string(DAYLEAF_BINARY_DIR) + "/locale" : DAYLEAF_LOCALE_DIR;
+    std::string locale_dir = in_build_tree ? std::string(DAYLEAF_BINARY_DIR) + "/locale"
+                             : relocated   ? exe_dir + "/../share/locale"
+                                           : std::string(DAYLEAF_LOCALE_DIR);
     return with(app_dir, locale_dir, home_directory());
 }
 
