@@ -11,6 +11,7 @@
 #include "app/info.h"
 #include "app/journal.h"
 #include "journal/word_counts.h"
+#include "markup/markup.h"
 #include "util/config.h"
 #include "util/dates.h"
 #include "util/filesystem.h"
@@ -70,6 +71,10 @@ int Journal::run(int argc, char** argv) {
 }
 
 void Journal::do_startup() {
+    // Formulas render from the program's own copy of the formula script, so
+    // the preview and the help page need no network for them.
+    markup::use_local_mathjax(dirs_.app_dir);
+
     // The user's configuration, with every key of the default configuration
     // it lacks. The merge itself is no change that needs saving.
     config_ = std::make_unique<Config>(dirs_.config_file());

@@ -35,10 +35,10 @@ TrayIcon::TrayIcon(GtkUIManager* uimanager, const std::string& icon_file, Callba
     gtk_action_group_set_translation_domain(actions_.get(), TEXT_DOMAIN);
     const GtkActionEntry entries[] = {
         {"TrayMenu", nullptr, "", nullptr, nullptr, nullptr},
-        {"Show", nullptr, "_Show Dayleaf", nullptr, nullptr,
+        {"Show", nullptr, N_("_Show Dayleaf"), nullptr, nullptr,
          G_CALLBACK(
              +[](GtkAction*, gpointer self) { static_cast<TrayIcon*>(self)->callbacks_.show(); })},
-        {"Quit", "application-exit", "_Quit", nullptr, nullptr,
+        {"Quit", "application-exit", N_("_Quit"), nullptr, nullptr,
          G_CALLBACK(
              +[](GtkAction*, gpointer self) { static_cast<TrayIcon*>(self)->callbacks_.quit(); })},
     };

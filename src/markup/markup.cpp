@@ -1,5 +1,7 @@
 #include "markup/markup.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <charconv>
 #include <exception>
@@ -9,6 +11,7 @@
 #include "journal/day.h"
 #include "journal/hashtag.h"
 #include "util/addresses.h"
+#include "util/filesystem.h"
 #include "util/i18n.h"
 #include "util/log.h"
 #include "util/regex.h"
@@ -195,9 +198,31 @@ const std::string& REGEX_PIC() {
     return pattern;
 }
 
+namespace {
+std::string& mathjax_file() {
+    static std::string address = MATHJAX_WEB_FILE;
+    return address;
+}
+}  // namespace
+
+const std::string& MATHJAX_FILE() {
+    return mathjax_file();
+}
+
+void use_local_mathjax(const std::string& app_dir) {
+    const std::optional<std::string> local = local_mathjax_file(app_dir);
+    if (!local) {
+        mathjax_file() = MATHJAX_WEB_FILE;
+        return;
+    }
+    char* uri = g_filename_to_uri(local->c_str(), nullptr, nullptr);
+    mathjax_file() = uri != nullptr ? uri : MATHJAX_WEB_FILE;
+    g_free(uri);
+}
+
 std::string MATHJAX() {
     return std::string(MATHJAX_MARKER) + "\n<script type=\"text/javascript\" src=\"" +
-           MATHJAX_FILE + "\"></script>\n";
+           MATHJAX_FILE() + "\"></script>\n";
 }
 
 quillmark::Settings _get_config(const std::string& target, Options& options) {

@@ -57,6 +57,14 @@ extern const std::string_view CSS;
 inline constexpr bool FORMULAS_SUPPORTED = true;
 // Texts whose presence in a text asks for the formula script.
 inline constexpr std::string_view MATHJAX_DELIMITERS[] = {"$$", R"(\()", R"(\))", R"(\[)", R"(\])"};
+// The address of the formula script that HTML pages load: the web address
+// until use_local_mathjax finds the program's own copy.
+const std::string& MATHJAX_FILE();
+// From now on, pages load the formula script shipped below `app_dir` (as a
+// file address) when it is there; otherwise they keep the web address. The
+// program calls this once at start; pages written for elsewhere (the command
+// line converter) keep the web address.
+void use_local_mathjax(const std::string& app_dir);
 // The lines that load the formula script, inserted before the end of the body;
 // they begin with MATHJAX_MARKER, by which the preview knows a page that needs
 // the formula script.

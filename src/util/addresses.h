@@ -19,7 +19,8 @@ inline constexpr char VERSION_URL[] = "https://dayleaf.example.org/version.txt";
 inline constexpr char DOWNLOADS_URL[] = "https://dayleaf.example.org/downloads";
 // The documentation of the strftime format codes of date formats.
 inline constexpr char STRFTIME_HELP_URL[] = "https://man7.org/linux/man-pages/man3/strftime.3.html";
-// The MathJax 3 script that HTML pages load when a text holds formulas.
-inline constexpr char MATHJAX_FILE[] = "https://cdn.jsdelivr.net/npm/mathjax@3/es5/tex-svg.js";
+// The MathJax 3 script that HTML pages load when a text holds formulas and
+// the program has no copy of its own (see local_mathjax_file).
+inline constexpr char MATHJAX_WEB_FILE[] = "https://cdn.jsdelivr.net/npm/mathjax@3/es5/tex-svg.js";
 
 }  // namespace dayleaf

@@ -147,6 +147,13 @@ FixedDirs FixedDirs::detect() {
 
 Filenames::Filenames(Config& default_config) : Filenames(default_config, FixedDirs::detect()) {}
 
+std::optional<std::string> local_mathjax_file(const std::string& app_dir) {
+    std::string path = path_join(path_join(app_dir, "mathjax"), "tex-svg.js");
+    if (!is_regular_file(path))
+        return std::nullopt;
+    return path;
+}
+
 Filenames::Filenames(Config& default_config, FixedDirs fixed)
     : app_dir(std::move(fixed.app_dir)),
       locale_dir(std::move(fixed.locale_dir)),

@@ -124,6 +124,11 @@ void make_file_with_dir(const std::string& path, std::string_view text = "");
 std::string get_relative_path(std::string_view from, std::string_view to);
 // The last component of the absolute, normalised path; the root for a root.
 std::string get_journal_title(std::string_view directory);
+// The formula script shipped with the program (MathJax's tex-svg.js, below
+// app_dir/mathjax) when it is there as a regular file; none when pages must
+// load it from the web.
+std::optional<std::string> local_mathjax_file(const std::string& app_dir);
+
 // VmPeak of /proc/self/status in KiB, when the system tells it.
 std::optional<long> get_peak_memory_in_kb();
 

@@ -14,4 +14,12 @@ inline const char* _(const char* msgid) {
     return dgettext(TEXT_DOMAIN, msgid);
 }
 
+// Marks a text that is translated later, where it is shown (menu labels of
+// action groups, which translate through the text domain themselves; table
+// entries). Returns the text unchanged; the marker lets the template
+// extraction find it.
+inline constexpr const char* N_(const char* msgid) {
+    return msgid;
+}
+
 }  // namespace dayleaf

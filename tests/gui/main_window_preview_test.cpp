@@ -341,3 +341,39 @@ TEST_F(MainWindowPreviewTest, WithoutTheInternalPreviewTheDayOpensInTheBrowser) 
 
 }  // namespace
 }  // namespace dayleaf
+
+namespace dayleaf {
+namespace {
+
+// Formulas render from the program's own copy of the formula script: with
+// every web address unreachable, the preview still draws \(x^2\) as SVG.
+TEST_F(MainWindowPreviewTest, AFormulaRendersWithoutANetwork) {
+    ASSERT_TRUE(local_mathjax_file(DAYLEAF_SOURCE_DATA_DIR))
+        << "the formula script is missing: scripts/install-deps fetches it";
+    start();
+    // Every request for a web address goes to a proxy that refuses it.
+    WebKitNetworkProxySettings* proxy =
+        webkit_network_proxy_settings_new("http://127.0.0.1:9", nullptr);
+    webkit_website_data_manager_set_network_proxy_settings(
+        webkit_web_view_get_website_data_manager(web_view()), WEBKIT_NETWORK_PROXY_MODE_CUSTOM,
+        proxy);
+    webkit_network_proxy_settings_free(proxy);
+
+    gtk_text_buffer_set_text(GTK_TEXT_BUFFER(window().day_text_field->day_text_buffer()),
+                             "The square has the area \\(x^2\\).", -1);
+    preview();
+    ASSERT_TRUE(preview_shows("The square has the area"));
+    EXPECT_TRUE(test::run_until(
+        [&] {
+            return test::evaluate(
+                       web_view(),
+                       "String(document.querySelectorAll('mjx-container svg').length)") == "1";
+        },
+        20000))
+        << test::evaluate(web_view(), "document.body.innerHTML");
+    test::run_until([] { return false; }, 800);  // the web view paints after loading
+    test::save_screenshot(GTK_WIDGET(window().main_frame), test::themed_name("preview-formula"));
+}
+
+}  // namespace
+}  // namespace dayleaf

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@
 #include "util/config.h"
 #include "util/dates.h"
 #include "util/filesystem.h"
+#include "util/i18n.h"
 
 namespace dayleaf {
 namespace {
@@ -465,6 +467,41 @@ TEST_F(MainWindowTest, NewEntryDialogAddsToTheTagPane) {
     journal_->save_old_day();
     EXPECT_TRUE(journal_->day().content().has("Work"));
     EXPECT_EQ(journal_->day().text(), "May day");
+}
+
+}  // namespace
+}  // namespace dayleaf
+
+namespace dayleaf {
+namespace {
+
+// With LANGUAGE=de and the catalogue compiled from po/de.po, the window's
+// buttons, its tag pane and its menu bar speak German.
+TEST_F(MainWindowTest, LanguageDeGivesAGermanWindow) {
+    dayleaf::testing::ScopedEnv env;
+    env.set("LANGUAGE", "de");
+    // gettext reads LANGUAGE only where the message locale is not plain C.
+    const std::string old_messages_locale = std::setlocale(LC_MESSAGES, nullptr);
+    ASSERT_NE(std::setlocale(LC_MESSAGES, "en_US.UTF-8"), nullptr);
+    bindtextdomain(TEXT_DOMAIN, DAYLEAF_BINARY_DIR "/locale");
+    bind_textdomain_codeset(TEXT_DOMAIN, "UTF-8");
+
+    start(journal_with_days());
+    EXPECT_STREQ(gtk_button_get_label(window().get_object<GtkButton>("today_button")), "Heute");
+    EXPECT_STREQ(gtk_button_get_label(window().get_object<GtkButton>("preview_button")),
+                 "Vorschau");
+    EXPECT_STREQ(gtk_label_get_text(window().get_object<GtkLabel>("annotations_label")),
+                 "Schlagwörter");
+    GtkWidget* menubar = gtk_ui_manager_get_widget(window().uimanager, "/MainMenuBar");
+    ASSERT_NE(menubar, nullptr);
+    GList* items = gtk_container_get_children(GTK_CONTAINER(menubar));
+    ASSERT_NE(items, nullptr);
+    EXPECT_STREQ(gtk_menu_item_get_label(GTK_MENU_ITEM(items->data)), "_Tagebuch");
+    g_list_free(items);
+    test::save_screenshot(GTK_WIDGET(window().main_frame), test::themed_name("main-window-german"));
+
+    std::setlocale(LC_MESSAGES, old_messages_locale.c_str());
+    bindtextdomain(TEXT_DOMAIN, (tmp_ / "locale").c_str());
 }
 
 }  // namespace

@@ -29,13 +29,30 @@ for f in bin/dayleaf bin/dayleaf-cli \
     share/dayleaf/images/dayleaf-icon/dayleaf-128.png \
     share/applications/app.dayleaf.Dayleaf.desktop \
     share/metainfo/app.dayleaf.Dayleaf.metainfo.xml \
-    share/icons/hicolor/scalable/apps/dayleaf.svg; do
+    share/icons/hicolor/scalable/apps/dayleaf.svg \
+    share/man/man1/dayleaf.1 share/man/man1/dayleaf-cli.1 \
+    share/locale/de/LC_MESSAGES/dayleaf.mo; do
     check "installed: $f" test -s "$ROOT/$f"
 done
 for size in 16 32 48 64 128 256; do
     icon=$ROOT/share/icons/hicolor/${size}x${size}/apps/dayleaf.png
     check "icon of $size px: $icon" test "$(identify -format '%wx%h' "$icon" 2>&1)" = "${size}x${size}"
 done
+
+# The formula script is installed exactly as pinned, or not at all.
+SOURCE=$(dirname "$0")/../..
+if [ -f "$SOURCE/data/mathjax/tex-svg.js" ]; then
+    want=$(sed -n 's/^sha256=//p' "$SOURCE/scripts/mathjax.pin")
+    check "the formula script as pinned" \
+        bash -c "echo '$want  $ROOT/share/dayleaf/mathjax/tex-svg.js' | sha256sum --check --status"
+fi
+check "the desktop entry carries its German name" \
+    grep -q '^Comment\[de\]=' "$ROOT/share/applications/app.dayleaf.Dayleaf.desktop"
+
+# The staged catalogue speaks German (the help is printed before any window).
+env -u LC_ALL -u LC_MESSAGES LANGUAGE=de LANG=en_US.UTF-8 HOME="$WORK" "$ROOT/bin/dayleaf" --help \
+    >"$WORK/help-de" 2>/dev/null
+check "the staged program's help in German" grep -q '^Optionen:' "$WORK/help-de"
 
 # The staged default configuration moves the user's program directory: only a
 # program that reads its data from the staged prefix puts its log there.

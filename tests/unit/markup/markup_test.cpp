@@ -131,9 +131,27 @@ TEST(Convert, MathJaxOnlyForHtmlWithFormulaDelimiters) {
         if (c.wanted) {
             ASSERT_EQ(lines.size(), marker + 3);
             EXPECT_EQ(lines[marker + 1], std::string("<script type=\"text/javascript\" src=\"") +
-                                             MATHJAX_FILE + "\"></script>");
+                                             MATHJAX_FILE() + "\"></script>");
             EXPECT_EQ(lines[marker + 2], "</body></html>");
         }
+    }
+}
+
+// Pages load the program's own formula script when it ships one, as a file
+// address; a missing script, or something else by that name, leaves the web.
+TEST(Convert, MathJaxFromTheProgramsOwnCopy) {
+    TempDir tmp;
+    tmp.write("with/mathjax/tex-svg.js", "// script");
+    tmp.write("odd/mathjax/tex-svg.js/not-a-file", "");
+    tmp.write("without/files/default.cfg", "");
+
+    use_local_mathjax(tmp / "with");
+    EXPECT_EQ(MATHJAX_FILE(), "file://" + (tmp / "with/mathjax/tex-svg.js"));
+    EXPECT_NE(convert(R"(\(x^2\))", "html", "/").find("src=\"" + MATHJAX_FILE() + "\""),
+              std::string::npos);
+    for (const char* dir : {"without", "odd", "missing"}) {
+        use_local_mathjax(tmp / dir);
+        EXPECT_EQ(MATHJAX_FILE(), MATHJAX_WEB_FILE) << dir;
     }
 }
 
