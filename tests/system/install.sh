@@ -79,8 +79,8 @@ check "catalogues from the staged prefix" grep -qF "Locale path: $ROOT/share/loc
 check "the window has its icon" bash -c "xprop -id $wid _NET_WM_ICON | grep -q 'Icon (128 x 128)'"
 
 kill -TERM "$pid"
-wait "$pid"
-check "the installed program ends normally" test $? -eq 0
+finish
+check "the installed program ends normally (status $rc)" test "$rc" -eq 0
 pid=""
 
 [ "$failures" -eq 0 ] || exit 1
