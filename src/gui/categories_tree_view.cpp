@@ -184,15 +184,15 @@ void CategoriesTreeView::setup_context_menu() {
     // No accelerators: Delete and F2 act on the pane only while it has the
     // focus (the key handler), never on the text being written.
     const GtkActionEntry entries[] = {
-        {"ChangeEntry", nullptr, "Change this text", nullptr, nullptr,
+        {"ChangeEntry", nullptr, N_("Change this text"), nullptr, nullptr,
          G_CALLBACK(+[](GtkAction*, gpointer self) {
              static_cast<CategoriesTreeView*>(self)->edit_selected_node();
          })},
-        {"AddEntry", nullptr, "Add a new entry", nullptr, nullptr,
+        {"AddEntry", nullptr, N_("Add a new entry"), nullptr, nullptr,
          G_CALLBACK(+[](GtkAction*, gpointer self) {
              static_cast<CategoriesTreeView*>(self)->_on_add_entry_clicked();
          })},
-        {"Delete", nullptr, "Delete this entry", nullptr, nullptr,
+        {"Delete", nullptr, N_("Delete this entry"), nullptr, nullptr,
          G_CALLBACK(+[](GtkAction*, gpointer self) {
              static_cast<CategoriesTreeView*>(self)->delete_selected_node();
          })},

@@ -490,8 +490,10 @@ TEST_F(MainWindowTest, LanguageDeGivesAGermanWindow) {
     EXPECT_STREQ(gtk_button_get_label(window().get_object<GtkButton>("today_button")), "Heute");
     EXPECT_STREQ(gtk_button_get_label(window().get_object<GtkButton>("preview_button")),
                  "Vorschau");
-    EXPECT_STREQ(gtk_label_get_text(window().get_object<GtkLabel>("annotations_label")),
-                 "Schlagwörter");
+    GtkWidget* tag_header = gtk_tree_view_column_get_widget(
+        gtk_tree_view_get_column(window().categories_tree_view->tree_view(), 0));
+    ASSERT_TRUE(GTK_IS_LABEL(tag_header));
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(tag_header)), "Schlagwörter");
     GtkWidget* menubar = gtk_ui_manager_get_widget(window().uimanager, "/MainMenuBar");
     ASSERT_NE(menubar, nullptr);
     GList* items = gtk_container_get_children(GTK_CONTAINER(menubar));
