@@ -21,7 +21,8 @@ const std::pair<std::string, std::string> kRowMarkup[] = {
     {"underline", "__"}, {"strikethrough", "--"},
 };
 
-const char* const kItems[] = {"Bold", "Italic", "Monospace", "Underline", "Strikethrough", "Clear"};
+const char* const kItems[] = {"Bold", "Italic", N_("Monospace"), "Underline", N_("Strikethrough"),
+                              "Clear"};
 
 std::string items_ui() {
     std::string ui;
@@ -86,17 +87,19 @@ std::string strip_format(const std::string& text) {
 FormatMenu::FormatMenu(MainWindow& main_window) : main_window_(main_window) {
     // Labels and tooltips are translated by the group's text domain.
     const GtkActionEntry entries[] = {
-        {"Bold", nullptr, "Bold", "<Control>B", nullptr, G_CALLBACK(&on_format_action)},
-        {"Italic", nullptr, "Italic", "<Control>I", nullptr, G_CALLBACK(&on_format_action)},
-        {"Monospace", nullptr, "Monospace", "<Control>M", nullptr, G_CALLBACK(&on_format_action)},
-        {"Underline", nullptr, "Underline", "<Control>U", nullptr, G_CALLBACK(&on_format_action)},
-        {"Strikethrough", nullptr, "Strikethrough", "<Control>K", nullptr,
+        {"Bold", nullptr, N_("Bold"), "<Control>B", nullptr, G_CALLBACK(&on_format_action)},
+        {"Italic", nullptr, N_("Italic"), "<Control>I", nullptr, G_CALLBACK(&on_format_action)},
+        {"Monospace", nullptr, N_("Monospace"), "<Control>M", nullptr,
          G_CALLBACK(&on_format_action)},
-        {"Clear", nullptr, "Clear Format", "<Control>R", nullptr,
+        {"Underline", nullptr, N_("Underline"), "<Control>U", nullptr,
+         G_CALLBACK(&on_format_action)},
+        {"Strikethrough", nullptr, N_("Strikethrough"), "<Control>K", nullptr,
+         G_CALLBACK(&on_format_action)},
+        {"Clear", nullptr, N_("Clear Format"), "<Control>R", nullptr,
          G_CALLBACK(+[](GtkAction*, gpointer self) {
              static_cast<FormatMenu*>(self)->on_clear_format();
          })},
-        {"FormatMenuBar", nullptr, "_Format", nullptr, nullptr, nullptr},
+        {"FormatMenuBar", nullptr, N_("_Format"), nullptr, nullptr, nullptr},
     };
     GtkActionGroup* group = gtk_action_group_new("FormatActionGroup");
     gtk_action_group_set_translation_domain(group, TEXT_DOMAIN);

@@ -21,11 +21,12 @@ namespace dayleaf {
 namespace {
 
 // The menu's items; the titles sit in a submenu.
-const char* const kItemsBeforeTitles[] = {"Picture", "File", "Link", "BulletList", "NumberedList"};
+const char* const kItemsBeforeTitles[] = {"Picture", "File", N_("Link"), "BulletList",
+                                          N_("NumberedList")};
 const char* const kItemsAfterTitles[] = {"Line", "Date", "LineBreak"};
 // The popup items that carry a picture, named after the action in lower case.
-const char* const kItemsWithImages[] = {"Picture", "BulletList", "NumberedList", "Line",
-                                        "Date",    "LineBreak",  "Link"};
+const char* const kItemsWithImages[] = {
+    "Picture", "BulletList", N_("NumberedList"), "Line", N_("Date"), "LineBreak", "Link"};
 
 std::string items_ui() {
     std::string ui;
@@ -155,25 +156,25 @@ InsertMenu::InsertMenu(MainWindow& main_window) : main_window_(main_window) {
 
     // Labels and tooltips are translated by the group's text domain.
     const GtkActionEntry entries[] = {
-        {"Picture", nullptr, "Picture", nullptr, "Insert an image from the harddisk",
+        {"Picture", nullptr, N_("Picture"), nullptr, N_("Insert an image from the harddisk"),
          G_CALLBACK(&call<&InsertMenu::on_insert_pic>)},
-        {"File", nullptr, "File", nullptr, "Insert a link to a file",
+        {"File", nullptr, N_("File"), nullptr, N_("Insert a link to a file"),
          G_CALLBACK(&call<&InsertMenu::on_insert_file>)},
-        {"Link", nullptr, "_Link", "<Control>L", "Insert a link to a website",
+        {"Link", nullptr, N_("_Link"), "<Control>L", N_("Insert a link to a website"),
          G_CALLBACK(&call<&InsertMenu::on_insert_link>)},
-        {"BulletList", nullptr, "Bullet List", nullptr, nullptr,
+        {"BulletList", nullptr, N_("Bullet List"), nullptr, nullptr,
          G_CALLBACK(&call<&InsertMenu::on_insert_bullet_list>)},
-        {"NumberedList", nullptr, "Numbered List", nullptr, nullptr,
+        {"NumberedList", nullptr, N_("Numbered List"), nullptr, nullptr,
          G_CALLBACK(&call<&InsertMenu::on_insert_numbered_list>)},
-        {"TitleMenu", nullptr, "Title", nullptr, nullptr, nullptr},
-        {"Line", nullptr, "Line", nullptr, "Insert a separator line",
+        {"TitleMenu", nullptr, N_("Title"), nullptr, nullptr, nullptr},
+        {"Line", nullptr, N_("Line"), nullptr, N_("Insert a separator line"),
          G_CALLBACK(&call<&InsertMenu::on_insert_line>)},
-        {"Date", nullptr, "Date/Time", "<Ctrl>D",
-         "Insert the current date and time (edit format in preferences)",
+        {"Date", nullptr, N_("Date/Time"), "<Ctrl>D",
+         N_("Insert the current date and time (edit format in preferences)"),
          G_CALLBACK(&call<&InsertMenu::on_insert_date_time>)},
-        {"LineBreak", nullptr, "Line Break", "<Ctrl>Return", "Insert a manual line break",
+        {"LineBreak", nullptr, N_("Line Break"), "<Ctrl>Return", N_("Insert a manual line break"),
          G_CALLBACK(&call<&InsertMenu::on_insert_line_break>)},
-        {"InsertMenuBar", nullptr, "_Insert", nullptr, nullptr, nullptr},
+        {"InsertMenuBar", nullptr, N_("_Insert"), nullptr, nullptr, nullptr},
     };
     GtkActionGroup* group = gtk_action_group_new("InsertActionGroup");
     gtk_action_group_set_translation_domain(group, TEXT_DOMAIN);
