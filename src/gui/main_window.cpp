@@ -183,7 +183,8 @@ MainWindow::MainWindow(Journal& journal_) : journal(journal_) {
     // 9. The preview: the web view inside the window, else the null object
     // and previews in the user's browser.
     if (config.read("useInternalPreview", 1).as_int() != 0) {
-        Browser::set_formula_script_file(path_join(journal.dirs().app_dir, "mathjax/tex-svg.js"));
+        Browser::set_formula_script_file(
+            local_mathjax_file(journal.dirs().app_dir).value_or(std::string()));
         html_editor = std::make_unique<Preview>([this](const std::string& text) {
             std::map<std::string, std::string> options;
             return journal.convert(text, "html", {}, options, true);

@@ -433,8 +433,8 @@ $$ \sum_{i=1}^{n} i = \frac{n(n+1)}{2} $$
 ```
 
 A formula inside a sentence goes between ``\(`` and ``\)``. The preview
-draws formulas with MathJax, which it loads from the internet; Latex exports
-contain them as they are.
+draws formulas with MathJax, which comes with the program, so no network is
+needed; Latex exports contain them as they are.
 
 === Raw Formatting (export-only) ===
 Text between two pairs of apostrophes is copied into exports without any
