@@ -21,12 +21,12 @@ namespace dayleaf {
 namespace {
 
 // The menu's items; the titles sit in a submenu.
-const char* const kItemsBeforeTitles[] = {"Picture", "File", N_("Link"), "BulletList",
-                                          N_("NumberedList")};
+const char* const kItemsBeforeTitles[] = {"Picture", "File", "Link", "BulletList",
+                                          "NumberedList"};
 const char* const kItemsAfterTitles[] = {"Line", "Date", "LineBreak"};
 // The popup items that carry a picture, named after the action in lower case.
 const char* const kItemsWithImages[] = {
-    "Picture", "BulletList", N_("NumberedList"), "Line", N_("Date"), "LineBreak", "Link"};
+    "Picture", "BulletList", "NumberedList", "Line", "Date", "LineBreak", "Link"};
 
 std::string items_ui() {
     std::string ui;
