@@ -22,20 +22,24 @@ for page in "$MAN/dayleaf.1" "$MAN/dayleaf-cli.1"; do
 done
 
 # The page writes a dash as \-; read it back as the plain text a user sees.
+# Into files: `grep -q` on a pipe ends early, and under pipefail the writer's
+# broken pipe would count as "not found".
 plain() { sed 's/\\-/-/g' "$1"; }
+plain "$MAN/dayleaf.1" >"$WORK/dayleaf.1.txt"
+plain "$MAN/dayleaf-cli.1" >"$WORK/dayleaf-cli.1.txt"
 
 HOME=$WORK "$DAYLEAF" --help >"$WORK/help" 2>/dev/null
 for option in $(grep -o -- '--[a-z][a-z-]*' "$WORK/help" | sort -u); do
-    plain "$MAN/dayleaf.1" | grep -q -- "$option" || fail "dayleaf.1 does not describe $option"
+    grep -q -- "$option" "$WORK/dayleaf.1.txt" || fail "dayleaf.1 does not describe $option"
 done
 
 "$CLI" 2>"$WORK/usage" >/dev/null
 for command in $(sed -n 's/^usage: dayleaf-cli \([a-z-]*\).*/\1/p' "$WORK/usage"); do
-    plain "$MAN/dayleaf-cli.1" | grep -q "^\.B $command\$" ||
+    grep -q "^\.B $command\$" "$WORK/dayleaf-cli.1.txt" ||
         fail "dayleaf-cli.1 does not describe the subcommand $command"
 done
 for option in $(grep -o -- '--[a-z][a-z-]*' "$WORK/usage" | sort -u); do
-    plain "$MAN/dayleaf-cli.1" | grep -q -- "$option" || fail "dayleaf-cli.1 does not describe $option"
+    grep -q -- "$option" "$WORK/dayleaf-cli.1.txt" || fail "dayleaf-cli.1 does not describe $option"
 done
 
 [ "$failures" -eq 0 ] || exit 1
