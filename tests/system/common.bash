@@ -35,3 +35,77 @@ finish() {
 }
 
 WORK=$(mktemp -d)
+
+# --- driving the window as a user: xdotool on the virtual display ------------
+# The caller sets DAYLEAF; PREFIX, when set, wraps the program (a debugger, a
+# fault injector).
+
+# Starts the program in the background; sets pid and wid (its window) and
+# gives the window the keyboard.
+start_window() {  # start_window HOME ARGS...
+    local home=$1
+    shift
+    HOME=$home ${PREFIX:-} "$DAYLEAF" "$@" >"$WORK/out" 2>"$WORK/err" &
+    pid=$!
+    wid=""
+    for _ in $(seq 1 600); do
+        wid=$(xdotool search --onlyvisible --name '^Dayleaf' 2>/dev/null | head -1)
+        if [ -n "$wid" ]; then
+            sleep 1
+            xdotool windowfocus --sync "$wid" 2>/dev/null
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "no window came up: $(cat "$WORK/out" "$WORK/err")"
+    return 1
+}
+
+# The same with a configuration that is not a first start, plus CONFIG
+# (printf %b: "key=value\n" lines).
+start_with_config() {  # start_with_config HOME CONFIG ARGS...
+    local home=$1 config=$2
+    shift 2
+    mkdir -p "$home/.dayleaf"
+    printf 'firstStart=0\n%b' "$config" >"$home/.dayleaf/configuration.cfg"
+    start_window "$home" "$@"
+}
+
+# Ends the background program with SIGTERM; sets rc.
+stop() {
+    kill -TERM "$pid"
+    finish
+}
+
+key() { xdotool key --clearmodifiers --delay 80 "$@"; sleep 0.3; }
+
+# Waits up to twenty seconds (a busy machine) for the file to hold the text.
+wait_for_text() {  # wait_for_text FILE TEXT
+    for _ in $(seq 1 200); do
+        grep -qF -- "$2" "$1" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+title() { xdotool getwindowname "$wid"; }
+
+wait_title_has() {
+    for _ in $(seq 1 200); do
+        case "$(title)" in *"$1"*) return 0 ;; esac
+        sleep 0.1
+    done
+    return 1
+}
+
+# Prints the id of the visible window whose name matches the pattern, waiting
+# up to ten seconds for it; prints nothing when none came.
+find_window() {  # find_window NAME-PATTERN
+    local found
+    for _ in $(seq 1 100); do
+        found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
+        [ -n "$found" ] && { echo "$found"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}

@@ -15,35 +15,6 @@ fi
 source "$(dirname "$0")/common.bash"
 trap 'kill -KILL "${pid:-}" 2>/dev/null; rm -rf "$WORK"' EXIT
 
-# Starts the program in the background; sets pid and wid (its window).
-start() {  # start HOME ARGS...
-    local home=$1
-    shift
-    HOME=$home "$DAYLEAF" "$@" >"$WORK/out" 2>"$WORK/err" &
-    pid=$!
-    wid=""
-    for _ in $(seq 1 600); do
-        wid=$(xdotool search --onlyvisible --name '^Dayleaf' 2>/dev/null | head -1)
-        if [ -n "$wid" ]; then
-            sleep 0.5
-            return 0
-        fi
-        sleep 0.1
-    done
-    fail "no window came up: $(cat "$WORK/out" "$WORK/err")"
-    return 1
-}
-
-stop() {
-    kill -TERM "$pid"
-    for _ in $(seq 1 300); do
-        if ! kill -0 "$pid" 2>/dev/null; then break; fi
-        sleep 0.1
-    done
-    kill -KILL "$pid" 2>/dev/null
-    wait "$pid"
-}
-
 assistant() { xdotool search --onlyvisible --name '^Export Assistant$' 2>/dev/null | head -1; }
 
 # Ctrl+E in the main window; sets aw (the assistant's window).
@@ -75,7 +46,7 @@ printf '1:\n  text: First of May\n  Work:\n    Meeting: null\n10:\n  text: '"'"'
     >"$WORK/Trips/2024-05.txt"
 proposal=$home/Dayleaf-Export_$(date +%Y-%m-%d).txt
 
-start "$home" --date 2024-05-01 "$WORK/Trips" && open_assistant && {
+start_window "$home" --date 2024-05-01 "$WORK/Trips" && open_assistant && {
     for _ in 1 2 3 4; do click_forward; done  # format, days, contents, path: as proposed
     click_forward                             # the summary's Apply
     check "the assistant is closed" test -z "$(assistant)"
@@ -99,7 +70,7 @@ start "$home" --date 2024-05-01 "$WORK/Trips" && open_assistant && {
 # --- the example journal of a first start, as LaTeX ---------------------------
 fresh=$WORK/fresh
 mkdir -p "$fresh" "$WORK/Empty"
-start "$fresh" "$WORK/Empty" && {
+start_window "$fresh" "$WORK/Empty" && {
     stop
     "$CLI" export --journal "$WORK/Empty" --format tex --output "$WORK/example.tex"
     check "the example journal is exported" test -s "$WORK/example.tex"

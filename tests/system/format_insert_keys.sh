@@ -19,41 +19,10 @@ fi
 source "$(dirname "$0")/common.bash"
 trap 'kill -KILL "${pid:-}" 2>/dev/null; rm -rf "$WORK"' EXIT
 
-start() {  # start HOME CONFIG ARGS...
-    local home=$1 config=$2
-    shift 2
-    mkdir -p "$home/.dayleaf"
-    printf 'firstStart=0\n%b' "$config" >"$home/.dayleaf/configuration.cfg"
-    HOME=$home "$DAYLEAF" "$@" >"$WORK/out" 2>"$WORK/err" &
-    pid=$!
-    wid=""
-    for _ in $(seq 1 600); do
-        wid=$(xdotool search --onlyvisible --name '^Dayleaf' 2>/dev/null | head -1)
-        if [ -n "$wid" ]; then
-            sleep 1
-            xdotool windowfocus --sync "$wid" 2>/dev/null
-            return 0
-        fi
-        sleep 0.1
-    done
-    fail "no window came up: $(cat "$WORK/out" "$WORK/err")"
-    return 1
-}
-
-key() { xdotool key --clearmodifiers --delay 80 "$@"; sleep 0.3; }
-
-wait_for_text() {  # wait_for_text FILE TEXT
-    for _ in $(seq 1 200); do
-        grep -qF -- "$2" "$1" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
 month=$WORK/Diary/2024-05.txt
 mkdir -p "$WORK/Diary"
 printf '1:\n  text: Old\n' >"$month"
-start "$WORK/home" 'autoSwitchMode=0\ndateTimeString=%Y/%m/%d stamp\n' \
+start_with_config "$WORK/home" 'autoSwitchMode=0\ndateTimeString=%Y/%m/%d stamp\n' \
     --date 2024-05-01 "$WORK/Diary" && {
     # "Trip" typed before the old text, then selected from the right.
     key ctrl+Home

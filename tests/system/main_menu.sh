@@ -20,55 +20,11 @@ fi
 source "$(dirname "$0")/common.bash"
 trap 'kill -KILL "${pid:-}" 2>/dev/null; rm -rf "$WORK"' EXIT
 
-# Starts the program in the background with the given configuration; sets pid
-# and wid (its window) and focuses the window. PREFIX may wrap the program.
-start() {  # start HOME CONFIG ARGS...
-    local home=$1 config=$2
-    shift 2
-    mkdir -p "$home/.dayleaf"
-    printf 'firstStart=0\n%b' "$config" >"$home/.dayleaf/configuration.cfg"
-    HOME=$home ${PREFIX:-} "$DAYLEAF" "$@" >"$WORK/out" 2>"$WORK/err" &
-    pid=$!
-    wid=""
-    for _ in $(seq 1 600); do
-        wid=$(xdotool search --onlyvisible --name '^Dayleaf' 2>/dev/null | head -1)
-        if [ -n "$wid" ]; then
-            sleep 1
-            xdotool windowfocus --sync "$wid" 2>/dev/null
-            return 0
-        fi
-        sleep 0.1
-    done
-    fail "no window came up: $(cat "$WORK/out" "$WORK/err")"
-    return 1
-}
-
-key() { xdotool key --clearmodifiers --delay 80 "$@"; sleep 0.3; }
-
-# Waits up to twenty seconds for the file to hold the text.
-wait_for_text() {  # wait_for_text FILE TEXT
-    for _ in $(seq 1 200); do
-        grep -qF -- "$2" "$1" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-title() { xdotool getwindowname "$wid"; }
-
-wait_title_has() {
-    for _ in $(seq 1 200); do
-        case "$(title)" in *"$1"*) return 0 ;; esac
-        sleep 0.1
-    done
-    return 1
-}
-
 # --- edit mode: Ctrl+S saves, Ctrl+X and Ctrl+V edit, Ctrl+Q saves and quits --
 home=$WORK/edit
 mkdir -p "$WORK/Diary"
 printf '1:\n  text: First\n' >"$WORK/Diary/2024-05.txt"
-start "$home" 'autoSwitchMode=0\n' --date 2024-05-01 "$WORK/Diary" && {
+start_with_config "$home" 'autoSwitchMode=0\n' --date 2024-05-01 "$WORK/Diary" && {
     xdotool type --delay 30 "Typed "
     key ctrl+s
     check "Ctrl+S saves the typed text" wait_for_text "$WORK/Diary/2024-05.txt" "Typed First"
@@ -87,7 +43,7 @@ mkdir -p "$WORK/Lake"
 printf '10:\n  text: Lake day\n' >"$WORK/Lake/2024-05.txt"
 cp "$WORK/Lake/2024-05.txt" "$WORK/lake-before.txt"
 # The shown day is empty (edit mode); the day with text switches to preview.
-start "$home" 'autoSwitchMode=1\n' --date 2024-05-02 "$WORK/Lake" && {
+start_with_config "$home" 'autoSwitchMode=1\n' --date 2024-05-02 "$WORK/Lake" && {
     # Something on the clipboard, and the empty day empty again.
     xdotool type --delay 30 "Clip"
     key ctrl+a ctrl+x
@@ -110,7 +66,7 @@ mkdir -p "$WORK/Old" "$WORK/New place"
 printf '1:\n  text: April fool\n' >"$WORK/Old/2024-04.txt"
 printf '3:\n  text: May third\n' >"$WORK/Old/2024-05.txt"
 cp -a "$WORK/Old" "$WORK/old-before"
-start "$home" '' --date 2024-05-03 "$WORK/Old" && {
+start_with_config "$home" '' --date 2024-05-03 "$WORK/Old" && {
     key ctrl+shift+s
     sleep 1
     chooser=$(xdotool search --onlyvisible --name 'new location' 2>/dev/null | head -1)
@@ -149,7 +105,7 @@ printf '[Desktop Entry]\nType=Application\nName=Fake browser\nExec=%s %%u\nMimeT
 printf '[Default Applications]\nx-scheme-handler/http=fake-browser.desktop\nx-scheme-handler/https=fake-browser.desktop\n' \
     >"$home/.config/mimeapps.list"
 printf '1:\n  text: Read the manual\n' >"$WORK/Manual/2024-05.txt"
-start "$home" '' --date 2024-05-01 "$WORK/Manual" && {
+start_with_config "$home" '' --date 2024-05-01 "$WORK/Manual" && {
     key ctrl+h
     page=$home/.dayleaf/tmp/help.html
     check "Ctrl+H hands help.html to the browser" wait_for_text "$WORK/browsed" "$page"
@@ -164,7 +120,7 @@ home=$WORK/spell
 mkdir -p "$WORK/Words"
 printf '1:\n  text: Words\n' >"$WORK/Words/2024-05.txt"
 if [ -n "$(ls /usr/share/hunspell/*.dic 2>/dev/null)" ]; then
-    start "$home" 'spellcheck=0\n' --date 2024-05-01 "$WORK/Words" && {
+    start_with_config "$home" 'spellcheck=0\n' --date 2024-05-01 "$WORK/Words" && {
         key F7
         key ctrl+q
         finish
@@ -180,7 +136,7 @@ if unshare -rm true 2>/dev/null; then
 exec unshare -rm sh -c 'mount --bind "$WORK/no-dictionaries" /usr/share/hunspell && exec "\$@"' sh "\$@"
 EOF
     chmod +x "$WORK/no-dict"
-    PREFIX=$WORK/no-dict start "$home" 'spellcheck=0\n' --date 2024-05-01 "$WORK/Words" && {
+    PREFIX=$WORK/no-dict start_with_config "$home" 'spellcheck=0\n' --date 2024-05-01 "$WORK/Words" && {
         key F7
         key ctrl+q
         finish

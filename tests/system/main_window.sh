@@ -14,33 +14,6 @@ fi
 source "$(dirname "$0")/common.bash"
 trap 'kill -KILL "${pid:-}" 2>/dev/null; rm -rf "$WORK"' EXIT
 
-# Starts the program in the background; sets pid and wid (its window).
-start() {  # start HOME ARGS...
-    local home=$1
-    shift
-    HOME=$home "$DAYLEAF" "$@" >"$WORK/out" 2>"$WORK/err" &
-    pid=$!
-    wid=""
-    for _ in $(seq 1 600); do
-        wid=$(xdotool search --onlyvisible --name '^Dayleaf' 2>/dev/null | head -1)
-        if [ -n "$wid" ]; then
-            sleep 0.5
-            return 0
-        fi
-        sleep 0.1
-    done
-    fail "no window came up: $(cat "$WORK/out" "$WORK/err")"
-    return 1
-}
-
-# Ends the background program with SIGTERM; sets rc.
-stop() {
-    kill -TERM "$pid"
-    finish
-}
-
-title() { xdotool getwindowname "$wid"; }
-
 # Waits up to twenty seconds (a busy machine) for the title to become $1.
 wait_title() {
     for _ in $(seq 1 200); do
@@ -57,7 +30,7 @@ home=$WORK/home
 mkdir -p "$home" "$WORK/Trips"
 printf '1:\n  text: First of May\n10:\n  text: Lake day\n' >"$WORK/Trips/2024-05.txt"
 
-start "$home" --date 2024-05-01 "$WORK/Trips" && {
+start_window "$home" --date 2024-05-01 "$WORK/Trips" && {
     check "the title names the journal and the date (was '$(title)')" \
         wait_title "Dayleaf - Trips - $(long_date 2024-05-01)"
 
@@ -84,7 +57,7 @@ start "$home" --date 2024-05-01 "$WORK/Trips" && {
 # --- a first start on an empty journal writes the example days ---------------
 home=$WORK/fresh
 mkdir -p "$home" "$WORK/Empty"
-start "$home" "$WORK/Empty" && {
+start_window "$home" "$WORK/Empty" && {
     stop
     check "the first start ends with status 0" test "$rc" -eq 0
     month=$(date +%Y-%m)
