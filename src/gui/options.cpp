@@ -1,5 +1,6 @@
 #include "gui/options.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -238,6 +239,27 @@ void OptionsDialog::clear() {
     }
 }
 
+void OptionsDialog::fit_rows() {
+    // The default size leaves the cloud rows below the fold, behind a scroll
+    // bar that only shows on hover; a taller dialog shows every row at once.
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(dialog_));
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0)
+        monitor = gdk_display_get_monitor(display, 0);
+    GdkRectangle area{0, 0, 0, 600};
+    if (monitor != nullptr)
+        gdk_monitor_get_workarea(monitor, &area);
+    for (const auto& [name, box] : categories_) {
+        auto* scrolled = gtk_widget_get_ancestor(GTK_WIDGET(box), GTK_TYPE_SCROLLED_WINDOW);
+        if (scrolled == nullptr)
+            continue;
+        int natural = 0;
+        gtk_widget_get_preferred_height(GTK_WIDGET(box), nullptr, &natural);
+        gtk_scrolled_window_set_min_content_height(GTK_SCROLLED_WINDOW(scrolled),
+                                                   std::min(natural, area.height * 2 / 3));
+    }
+}
+
 OptionsManager::OptionsManager(MainWindow& main_window)
     : dialog(main_window.get_object<GtkDialog>("options_dialog")),
       installed_program(DAYLEAF_INSTALLED_PROGRAM),
@@ -319,6 +341,7 @@ void OptionsManager::on_options_dialog() {
     Option::main_window = &main_window_;
     build_options();
     add_all_options();
+    dialog.fit_rows();
 
     const int response = dialog.run();
     if (response == GTK_RESPONSE_OK) {

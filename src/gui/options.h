@@ -159,6 +159,9 @@ class OptionsDialog {
     void add_option(const std::string& category, Option& option);
     // Removes every row from every category.
     void clear();
+    // Lets the rows' scrolled area ask for the height of every row, up to
+    // two thirds of the screen.
+    void fit_rows();
     int run() { return gtk_dialog_run(dialog_); }
     void hide() { gtk_widget_hide(GTK_WIDGET(dialog_)); }
 

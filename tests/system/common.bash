@@ -88,6 +88,14 @@ wait_for_text() {  # wait_for_text FILE TEXT
     return 1
 }
 
+wait_for_file() {  # wait_for_file PATH
+    for _ in $(seq 1 200); do
+        [ -f "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 title() { xdotool getwindowname "$wid"; }
 
 wait_title_has() {
