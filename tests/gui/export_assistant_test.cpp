@@ -16,6 +16,7 @@
 #include "gui/main_window.h"
 #include "gui/statusbar.h"
 #include "gui_test_util.h"
+#include "main_window_fixture.h"
 #include "support/temp_dir.h"
 #include "util/config.h"
 #include "util/filesystem.h"
@@ -51,7 +52,7 @@ GtkButton* find_button(GtkWidget* root, const std::string& label) {
     return search.found;
 }
 
-class ExportAssistantTest : public ::testing::Test {
+class ExportAssistantTest : public test::MainWindowFixture {
   protected:
     void SetUp() override {
         tmp_.write("journal/2024-04.txt", "20:\n  text: 'Spring walk #outdoors'\n");
@@ -59,33 +60,16 @@ class ExportAssistantTest : public ::testing::Test {
                    "1:\n  text: 'May day & **more**'\n  Work:\n    Meeting: null\n"
                    "10:\n  text: 'Lake #outdoors'\n31:\n  text: 'End of May'\n");
         tmp_.write("journal/2024-06.txt", "2:\n  text: 'June'\n");
-        default_config_ = std::make_unique<Config>();
-        dirs_ = std::make_unique<Filenames>(
-            *default_config_,
-            FixedDirs::with(DAYLEAF_SOURCE_DATA_DIR, tmp_ / "locale", tmp_ / "home"));
-        tmp_.write("home/.dayleaf/configuration.cfg", "exportDateFormat=%Y-%m-%d\n");
-        CommandLine args;
-        args.journal = tmp_ / "journal";
-        args.start_date = "2024-05-10";
-        journal_ = std::make_unique<Journal>(*default_config_, *dirs_, args,
-                                             [](Journal& j) -> std::unique_ptr<JournalWindow> {
-                                                 return std::make_unique<MainWindow>(j);
-                                             });
-        GApplication* app = G_APPLICATION(journal_->application().gtk());
-        g_application_set_flags(
-            app, GApplicationFlags(G_APPLICATION_HANDLES_COMMAND_LINE | G_APPLICATION_NON_UNIQUE));
-        ASSERT_TRUE(g_application_register(app, nullptr, nullptr));
-        ASSERT_NE(journal_->frame(), nullptr);
-        test::wait_until_drawn(GTK_WIDGET(window().main_frame));
+        start(tmp_ / "journal", "2024-05-10", "exportDateFormat=%Y-%m-%d\n");
+        if (HasFatalFailure())
+            return;
         assistant_ = std::make_unique<ExportAssistant>(window());
     }
     void TearDown() override {
         assistant_.reset();
-        journal_.reset();
-        test::pump_events();
+        MainWindowFixture::TearDown();
     }
 
-    MainWindow& window() { return *static_cast<MainWindow*>(journal_->frame()); }
     ExportAssistant& a() { return *assistant_; }
     GtkWidget* toplevel() { return GTK_WIDGET(a().assistant()); }
     int page() { return gtk_assistant_get_current_page(a().assistant()); }
@@ -150,10 +134,6 @@ class ExportAssistantTest : public ::testing::Test {
     std::string status() { return window().statusbar->text(); }
     std::string message_bar() { return window().infobar->message_text(); }
 
-    dayleaf::testing::TempDir tmp_;
-    std::unique_ptr<Config> default_config_;
-    std::unique_ptr<Filenames> dirs_;
-    std::unique_ptr<Journal> journal_;
     std::unique_ptr<ExportAssistant> assistant_;
 };
 

@@ -70,6 +70,46 @@ class DialogAnswer {
     guint source_ = 0;
 };
 
+// Runs `act` once `dialog()` names a shown dialog (within five seconds),
+// while the code under test waits in that dialog's own loop.
+class WhenShown {
+  public:
+    WhenShown(std::function<GtkDialog*()> dialog, std::function<void(GtkDialog*)> act)
+        : dialog_(std::move(dialog)), act_(std::move(act)) {
+        source_ = g_timeout_add(20, &WhenShown::poll, this);
+    }
+    ~WhenShown() {
+        if (source_ != 0)
+            g_source_remove(source_);
+    }
+    WhenShown(const WhenShown&) = delete;
+    WhenShown& operator=(const WhenShown&) = delete;
+    bool done() const { return done_; }
+
+  private:
+    static gboolean poll(gpointer data) {
+        auto* self = static_cast<WhenShown*>(data);
+        GtkDialog* dialog = self->dialog_();
+        if (dialog != nullptr && gtk_widget_get_mapped(GTK_WIDGET(dialog))) {
+            self->source_ = 0;
+            self->done_ = true;
+            self->act_(dialog);
+            return G_SOURCE_REMOVE;
+        }
+        if (++self->tries_ > 250) {
+            self->source_ = 0;
+            return G_SOURCE_REMOVE;
+        }
+        return G_SOURCE_CONTINUE;
+    }
+
+    std::function<GtkDialog*()> dialog_;
+    std::function<void(GtkDialog*)> act_;
+    guint source_ = 0;
+    int tries_ = 0;
+    bool done_ = false;
+};
+
 class MainWindowFixture : public ::testing::Test {
   protected:
     // Starts the program's journal and window on `journal_dir` at `date`,
@@ -105,6 +145,7 @@ class MainWindowFixture : public ::testing::Test {
     }
 
     MainWindow& window() { return *static_cast<MainWindow*>(journal_->frame()); }
+    Config& config() { return journal_->config(); }
     std::string title() { return gtk_window_get_title(window().main_frame); }
     Date shown_date() { return *journal_->date(); }
     void press(const char* accelerator) {

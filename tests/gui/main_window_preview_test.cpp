@@ -12,6 +12,7 @@
 #include "gui/gui_test_util.h"
 #include "gui/main_calendar.h"
 #include "gui/main_window.h"
+#include "gui/main_window_fixture.h"
 #include "gui/web_test_util.h"
 #include "journal/day.h"
 #include "journal/month.h"
@@ -24,7 +25,7 @@
 namespace dayleaf {
 namespace {
 
-class MainWindowPreviewTest : public ::testing::Test {
+class MainWindowPreviewTest : public test::MainWindowFixture {
   protected:
     void SetUp() override {
         // Nothing leaves the test: links are recorded, not opened.
@@ -35,8 +36,7 @@ class MainWindowPreviewTest : public ::testing::Test {
         previous_launcher_ = set_launcher(fake);
     }
     void TearDown() override {
-        journal_.reset();
-        test::pump_events();
+        MainWindowFixture::TearDown();
         set_launcher(previous_launcher_);
     }
 
@@ -45,28 +45,9 @@ class MainWindowPreviewTest : public ::testing::Test {
         tmp_.write("J/2024-05.txt",
                    "1:\n  text: |-\n    See [the party 2024-05-10]\n"
                    "    and https://example.org/x\n10:\n  text: Lake day\n");
-        default_config_ = std::make_unique<Config>();
-        dirs_ = std::make_unique<Filenames>(
-            *default_config_,
-            FixedDirs::with(DAYLEAF_SOURCE_DATA_DIR, tmp_ / "locale", tmp_ / "home"));
-        tmp_.write("home/.dayleaf/configuration.cfg", "firstStart=0\n" + config);
-        CommandLine args;
-        args.journal = tmp_ / "J";
-        args.start_date = "2024-05-01";
-        journal_ = std::make_unique<Journal>(*default_config_, *dirs_, args,
-                                             [](Journal& j) -> std::unique_ptr<JournalWindow> {
-                                                 return std::make_unique<MainWindow>(j);
-                                             });
-        GApplication* app = G_APPLICATION(journal_->application().gtk());
-        g_application_set_flags(
-            app, GApplicationFlags(G_APPLICATION_HANDLES_COMMAND_LINE | G_APPLICATION_NON_UNIQUE));
-        ASSERT_TRUE(g_application_register(app, nullptr, nullptr));
-        ASSERT_NE(journal_->frame(), nullptr);
-        test::wait_until_drawn(GTK_WIDGET(window().main_frame));
+        MainWindowFixture::start(tmp_ / "J", "2024-05-01", "firstStart=0\n" + config);
     }
 
-    MainWindow& window() { return *static_cast<MainWindow*>(journal_->frame()); }
-    Date shown_date() { return *journal_->date(); }
     WebKitWebView* web_view() { return window().html_editor->web_view(); }
     // Waits until the preview shows a page holding `text`.
     bool preview_shows(const std::string& text) {
@@ -88,10 +69,6 @@ class MainWindowPreviewTest : public ::testing::Test {
         ASSERT_TRUE(window().preview_mode());
     }
 
-    dayleaf::testing::TempDir tmp_;
-    std::unique_ptr<Config> default_config_;
-    std::unique_ptr<Filenames> dirs_;
-    std::unique_ptr<Journal> journal_;
     std::vector<std::vector<std::string>> spawned;
     std::vector<std::string> browsed;
 

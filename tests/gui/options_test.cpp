@@ -13,6 +13,7 @@
 #include "gui/editor.h"
 #include "gui/main_window.h"
 #include "gui_test_util.h"
+#include "main_window_fixture.h"
 #include "support/temp_dir.h"
 #include "util/config.h"
 #include "util/filesystem.h"
@@ -20,47 +21,9 @@
 namespace dayleaf {
 namespace {
 
+using test::WhenShown;
+
 using Strings = std::vector<std::string>;
-
-// Runs `act` once `dialog()` names a shown dialog (within five seconds),
-// while the code under test waits in that dialog's own loop.
-class WhenShown {
-  public:
-    WhenShown(std::function<GtkDialog*()> dialog, std::function<void(GtkDialog*)> act)
-        : dialog_(std::move(dialog)), act_(std::move(act)) {
-        source_ = g_timeout_add(20, &WhenShown::poll, this);
-    }
-    ~WhenShown() {
-        if (source_ != 0)
-            g_source_remove(source_);
-    }
-    WhenShown(const WhenShown&) = delete;
-    WhenShown& operator=(const WhenShown&) = delete;
-    bool done() const { return done_; }
-
-  private:
-    static gboolean poll(gpointer data) {
-        auto* self = static_cast<WhenShown*>(data);
-        GtkDialog* dialog = self->dialog_();
-        if (dialog != nullptr && gtk_widget_get_mapped(GTK_WIDGET(dialog))) {
-            self->source_ = 0;
-            self->done_ = true;
-            self->act_(dialog);
-            return G_SOURCE_REMOVE;
-        }
-        if (++self->tries_ > 250) {
-            self->source_ = 0;
-            return G_SOURCE_REMOVE;
-        }
-        return G_SOURCE_CONTINUE;
-    }
-
-    std::function<GtkDialog*()> dialog_;
-    std::function<void(GtkDialog*)> act_;
-    guint source_ = 0;
-    int tries_ = 0;
-    bool done_ = false;
-};
 
 // Every label and check-button text of a row, in order, joined by "|".
 std::string row_texts(GtkWidget* row) {
@@ -82,37 +45,13 @@ std::string row_texts(GtkWidget* row) {
     return out;
 }
 
-class PreferencesTest : public ::testing::Test {
+class PreferencesTest : public test::MainWindowFixture {
   protected:
     void start(const std::string& config = "firstStart=0\n") {
-        tmp_.write("home/.dayleaf/configuration.cfg", config);
         tmp_.write("Travels/2024-05.txt", "1:\n  text: May day\n");
-        default_config_ = std::make_unique<Config>();
-        dirs_ = std::make_unique<Filenames>(
-            *default_config_,
-            FixedDirs::with(DAYLEAF_SOURCE_DATA_DIR, tmp_ / "locale", tmp_ / "home"));
-        CommandLine args;
-        args.journal = tmp_ / "Travels";
-        args.start_date = "2024-05-01";
-        journal_ = std::make_unique<Journal>(*default_config_, *dirs_, args,
-                                             [](Journal& j) -> std::unique_ptr<JournalWindow> {
-                                                 return std::make_unique<MainWindow>(j);
-                                             });
-        GApplication* app = G_APPLICATION(journal_->application().gtk());
-        g_application_set_flags(
-            app, GApplicationFlags(G_APPLICATION_HANDLES_COMMAND_LINE | G_APPLICATION_NON_UNIQUE));
-        ASSERT_TRUE(g_application_register(app, nullptr, nullptr));
-        ASSERT_NE(journal_->frame(), nullptr);
-        test::wait_until_drawn(GTK_WIDGET(window().main_frame));
+        MainWindowFixture::start(tmp_ / "Travels", "2024-05-01", config);
     }
-    void TearDown() override {
-        journal_.reset();
-        test::pump_events();
-    }
-
-    MainWindow& window() { return *static_cast<MainWindow*>(journal_->frame()); }
     OptionsManager& options() { return *window().options_manager; }
-    Config& config() { return journal_->config(); }
     GtkDialog* options_dialog() { return options().dialog.dialog(); }
 
     // Opens the preferences, runs `act` on the shown dialog, answers
@@ -150,11 +89,6 @@ class PreferencesTest : public ::testing::Test {
         g_free(name);
         return out;
     }
-
-    dayleaf::testing::TempDir tmp_;
-    std::unique_ptr<Config> default_config_;
-    std::unique_ptr<Filenames> dirs_;
-    std::unique_ptr<Journal> journal_;
 };
 
 // The rows without the autostart row (the font known once the toolkit runs).
