@@ -123,6 +123,9 @@ Editor::Editor(GtkSourceView* view) : view_(GTK_SOURCE_VIEW(g_object_ref(view)))
     gtk_drag_dest_add_uri_targets(GTK_WIDGET(view_));
     view_handlers_.push_back(
         g_signal_connect(view_, "populate-popup", G_CALLBACK(on_populate_popup_first), this));
+    view_handlers_.push_back(
+        g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this));
+    view_handlers_.push_back(g_signal_connect(view_, "popup-menu", G_CALLBACK(on_popup_key), this));
     // The divider of the main window may narrow the text area freely.
     gtk_widget_set_size_request(GTK_WIDGET(view_), 1, -1);
 
@@ -201,6 +204,7 @@ void Editor::listen_to_undo_manager(GtkSourceBuffer* buffer) {
 }
 
 void Editor::replace_buffer(GtkSourceBuffer* buffer) {
+    popup_offset_.reset();
     if (checker_ != nullptr)
         attach_spell_checker(GTK_TEXT_BUFFER(buffer));
     GtkTextBuffer* old = GTK_TEXT_BUFFER(g_object_ref(text_buffer(view_)));
@@ -580,22 +584,47 @@ void Editor::on_populate_popup_last(GtkTextView*, GtkWidget* popup, gpointer sel
         editor->add_spell_check_items(GTK_MENU(popup));
 }
 
+gboolean Editor::on_button_press(GtkWidget*, GdkEventButton* event, gpointer self) {
+    auto* editor = static_cast<Editor*>(self);
+    GtkTextView* view = GTK_TEXT_VIEW(editor->view_);
+    if (event->type != GDK_BUTTON_PRESS ||
+        !gdk_event_triggers_context_menu(reinterpret_cast<GdkEvent*>(event)) ||
+        event->window != gtk_text_view_get_window(view, GTK_TEXT_WINDOW_TEXT)) {
+        return FALSE;
+    }
+    int bx = 0, by = 0;
+    gtk_text_view_window_to_buffer_coords(view, GTK_TEXT_WINDOW_TEXT, static_cast<int>(event->x),
+                                          static_cast<int>(event->y), &bx, &by);
+    GtkTextIter clicked;
+    gtk_text_view_get_iter_at_location(view, &clicked, bx, by);
+    // The menu that this click opens is about the word under the pointer. The
+    // view builds the menu only once the clipboard has answered, when the
+    // click is no longer the current event, so the place is kept here.
+    editor->popup_offset_ = gtk_text_iter_get_offset(&clicked);
+    // As in other text editors the cursor moves there too, unless the click
+    // is inside the selection, which stays for Cut and Copy.
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(view);
+    GtkTextIter start, end;
+    if (!gtk_text_buffer_get_selection_bounds(buffer, &start, &end) ||
+        !gtk_text_iter_in_range(&clicked, &start, &end)) {
+        gtk_text_buffer_place_cursor(buffer, &clicked);
+    }
+    return FALSE;
+}
+
+gboolean Editor::on_popup_key(GtkWidget*, gpointer self) {
+    // A menu opened from the keyboard is about the word at the cursor.
+    static_cast<Editor*>(self)->popup_offset_.reset();
+    return FALSE;
+}
+
 void Editor::add_spell_check_items(GtkMenu* menu) {
     GtkTextBuffer* buffer = text_buffer(view_);
     GtkTextIter iter;
-    gtk_text_buffer_get_iter_at_mark(buffer, &iter, gtk_text_buffer_get_insert(buffer));
-    // A menu opened by a right click is about the word under the pointer.
-    GdkEvent* event = gtk_get_current_event();
-    if (event != nullptr) {
-        gdouble x = 0, y = 0;
-        if (event->type == GDK_BUTTON_PRESS && gdk_event_get_coords(event, &x, &y)) {
-            int bx = 0, by = 0;
-            gtk_text_view_window_to_buffer_coords(GTK_TEXT_VIEW(view_), GTK_TEXT_WINDOW_TEXT,
-                                                  static_cast<int>(x), static_cast<int>(y), &bx,
-                                                  &by);
-            gtk_text_view_get_iter_at_location(GTK_TEXT_VIEW(view_), &iter, bx, by);
-        }
-        gdk_event_free(event);
+    if (popup_offset_) {
+        gtk_text_buffer_get_iter_at_offset(buffer, &iter, *popup_offset_);
+    } else {
+        gtk_text_buffer_get_iter_at_mark(buffer, &iter, gtk_text_buffer_get_insert(buffer));
     }
 
     GtkMenuShell* shell = GTK_MENU_SHELL(menu);

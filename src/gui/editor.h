@@ -117,6 +117,8 @@ class Editor {
                                       gpointer self);
     static void on_populate_popup_first(GtkTextView* view, GtkWidget* popup, gpointer self);
     static void on_populate_popup_last(GtkTextView* view, GtkWidget* popup, gpointer self);
+    static gboolean on_button_press(GtkWidget* view, GdkEventButton* event, gpointer self);
+    static gboolean on_popup_key(GtkWidget* view, gpointer self);
     void listen_to_undo_manager(GtkSourceBuffer* buffer);
     void attach_spell_checker(GtkTextBuffer* buffer);
     void add_spell_check_items(GtkMenu* menu);
@@ -136,6 +138,9 @@ class Editor {
     // The context menu's items before gspell's handler ran, so that its items
     // can be told apart and replaced by ours.
     std::vector<GtkWidget*> menu_items_before_;
+    // Where the last right click in the text was (a character offset), until
+    // a menu is opened from the keyboard.
+    std::optional<int> popup_offset_;
 };
 
 }  // namespace dayleaf
