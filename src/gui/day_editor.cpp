@@ -107,8 +107,11 @@ GtkSourceBuffer* DayEditor::get_buffer(const Key& key, const std::string& text) 
     if (GtkSourceStyleScheme* scheme = style_scheme()) {
         gtk_source_buffer_set_style_scheme(buffer, scheme);
     }
-    if (GtkSourceLanguage* lang = language())
+    if (is_large_text(text)) {
+        set_large(buffer);
+    } else if (GtkSourceLanguage* lang = language()) {
         gtk_source_buffer_set_language(buffer, lang);
+    }
     gtk_text_buffer_create_tag(GTK_TEXT_BUFFER(buffer), "highlighter", "background", "#fce94f",
                                "foreground", "#2e3436", nullptr);
     // A fresh buffer starts with an empty undo history.
@@ -176,6 +179,24 @@ void DayEditor::clear_buffers() {
     for (Entry& entry : recent_buffers_)
         g_object_unref(entry.buffer);
     recent_buffers_.clear();
+}
+
+bool DayEditor::is_large_text(const std::string& text) {
+    if (text.size() > LARGE_DAY_SIZE)
+        return true;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (end - start > LONG_LINE_SIZE)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+bool DayEditor::day_is_large() const {
+    return day_buffer_ != nullptr && is_large(GTK_TEXT_BUFFER(day_buffer_));
 }
 
 std::string DayEditor::get_day_buffer_text() const {

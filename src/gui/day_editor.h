@@ -26,6 +26,14 @@ class Day;
 class DayEditor : public Editor {
   public:
     static constexpr std::size_t n_recent_buffers = 10;
+    // Days longer than LARGE_DAY_SIZE bytes, or with a line longer than
+    // LONG_LINE_SIZE bytes, are shown without highlighting and spell checking:
+    // both would take minutes and gigabytes for them (see bench/editor_bench).
+    static constexpr std::size_t LARGE_DAY_SIZE = 1000000;
+    static constexpr std::size_t LONG_LINE_SIZE = 20000;
+    static bool is_large_text(const std::string& text);
+    // Whether the day shown last is shown without highlighting and spelling.
+    bool day_is_large() const;
 
     // `files_dir` holds the language definition "quillmark" and the style
     // scheme "dayleaf"; it is put first in the toolkit's search paths.

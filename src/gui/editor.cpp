@@ -152,8 +152,13 @@ Editor::~Editor() {
                                           GTK_STYLE_PROVIDER(font_provider_));
         g_object_unref(font_provider_);
     }
-    if (checker_ != nullptr)
+    if (checker_ != nullptr) {
+        // While the view is destroyed it swaps in a fresh buffer, and an inline
+        // checker made for that one trips over the text layout (GTK 3.24).
+        gspell_text_view_set_inline_spell_checking(
+            gspell_text_view_get_from_gtk_text_view(GTK_TEXT_VIEW(view_)), FALSE);
         g_object_unref(checker_);
+    }
     g_object_unref(view_);
 }
 
@@ -493,7 +498,15 @@ std::string Editor::spell_check_language() const {
 
 void Editor::attach_spell_checker(GtkTextBuffer* buffer) {
     gspell_text_buffer_set_spell_checker(gspell_text_buffer_get_from_gtk_text_buffer(buffer),
-                                         checker_);
+                                         is_large(buffer) ? nullptr : checker_);
+}
+
+void Editor::set_large(GtkSourceBuffer* buffer) {
+    g_object_set_data(G_OBJECT(buffer), "dayleaf-large", GINT_TO_POINTER(1));
+}
+
+bool Editor::is_large(GtkTextBuffer* buffer) {
+    return g_object_get_data(G_OBJECT(buffer), "dayleaf-large") != nullptr;
 }
 
 std::optional<std::string> Editor::choose_spell_check_language(

@@ -101,6 +101,11 @@ class Editor {
     // The current dictionary's language code, or "" without a checker.
     std::string spell_check_language() const;
 
+    // A large buffer is never spell checked (the owner also leaves it without
+    // highlighting); the mark stays with the buffer.
+    static void set_large(GtkSourceBuffer* buffer);
+    static bool is_large(GtkTextBuffer* buffer);
+
     // Inserts the markup for dropped items (white-space separated, percent
     // escaped) at the position, one per line, in their order.
     void drop_items(const std::string& text, GtkTextIter* position);

@@ -70,6 +70,11 @@ void Info::show_message(const std::string& title, const std::string& message, Me
     gtk_widget_show_all(GTK_WIDGET(bar_));
 }
 
+void Info::hide_message(const std::string& title) {
+    if (gtk_widget_get_visible(GTK_WIDGET(bar_)) && title_text() == title)
+        gtk_widget_hide(GTK_WIDGET(bar_));
+}
+
 std::string Info::icon_name() const {
     const gchar* name = nullptr;
     gtk_image_get_icon_name(image_, &name, nullptr);

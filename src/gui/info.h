@@ -22,6 +22,8 @@ class Info {
     // Without a title the message becomes the title. Texts are Pango markup;
     // a text that is no valid markup is shown literally.
     void show_message(const std::string& title, const std::string& message, MessageType type);
+    // Hides the bar when it shows the message with this title.
+    void hide_message(const std::string& title);
 
     // For tests and the window: the labels' texts and the icon's name.
     std::string title_text() const { return gtk_label_get_text(title_label_); }

@@ -350,6 +350,14 @@ void MainWindow::set_date(Month& month, const Date& date, Day& new_day) {
     calendar->set_date(date);
     calendar->set_month(month);
     day_text_field->show_day(date, new_day.text());
+    const std::string long_day = _("This day is very long");
+    if (day_text_field->day_is_large()) {
+        infobar->show_message(long_day,
+                              _("Highlighting and spell checking are off while it is shown."),
+                              MessageType::kInfo);
+    } else {
+        infobar->hide_message(long_day);
+    }
 
     GDateTime* when = g_date_time_new_local(date.year, date.month, date.day, 0, 0, 0);
     if (when) {

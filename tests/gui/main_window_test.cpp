@@ -1,5 +1,6 @@
 #include "gui/main_window.h"
 
+#include <gspell/gspell.h>
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -9,6 +10,7 @@
 
 #include "app/application.h"
 #include "app/journal.h"
+#include "gui/day_editor.h"
 #include "gui/info.h"
 #include "gui/main_calendar.h"
 #include "gui/new_entry_dialog.h"
@@ -467,6 +469,55 @@ TEST_F(MainWindowTest, NewEntryDialogAddsToTheTagPane) {
     journal_->save_old_day();
     EXPECT_TRUE(journal_->day().content().has("Work"));
     EXPECT_EQ(journal_->day().text(), "May day");
+}
+
+// A line of thousands of tabs (deeply nested quotes) cannot be wrapped; the
+// text view once asked for a window wider than X allows, and the program died.
+// A day of megabytes took minutes and gigabytes to highlight and check.
+TEST_F(MainWindowTest, HugeDaysAreShownPlainlyInAWindowThatStaysOnScreen) {
+    std::string lines;
+    while (lines.size() <= DayEditor::LARGE_DAY_SIZE * 11 / 10)  // "\\n" becomes one byte
+        lines += "Walked to the lake with #family, saw hrons.\\n";
+    tmp_.write("J/2024-05.txt", "1:\n  text: \"" + std::string(8000, '\t') + "quoted\"\n" +
+                                    "2:\n  text: \"" + lines + "\"\n" + "3:\n  text: Normal day\n");
+    const std::string before = dayleaf::testing::TempDir::read(tmp_ / "J/2024-05.txt");
+    start(tmp_ / "J", "2024-05-01",
+          "firstStart=0\nspellcheck=1\nmainFrameWidth=900\nmainFrameHeight=600\n");
+    auto buffer = [&] { return window().day_text_field->day_text_buffer(); };
+    auto width = [](auto* widget) { return gtk_widget_get_allocated_width(GTK_WIDGET(widget)); };
+    test::run_until([] { return false; }, 300);
+    EXPECT_LE(width(window().main_frame), 1280);
+    EXPECT_LE(width(window().day_text_field->day_text_view()), 1280);
+    EXPECT_NE(gtk_source_buffer_get_language(buffer()), nullptr);
+    EXPECT_FALSE(gtk_widget_get_visible(window().infobar->widget()));
+    test::save_screenshot(GTK_WIDGET(window().main_frame), "main_window_tabs");
+
+    journal_->change_date(Date{2024, 5, 2});
+    EXPECT_EQ(gtk_source_buffer_get_language(buffer()), nullptr);
+    EXPECT_EQ(gspell_text_buffer_get_spell_checker(
+                  gspell_text_buffer_get_from_gtk_text_buffer(GTK_TEXT_BUFFER(buffer()))),
+              nullptr);
+    EXPECT_TRUE(gtk_widget_get_visible(window().infobar->widget()));
+    EXPECT_EQ(window().infobar->title_text(), "This day is very long");
+    EXPECT_EQ(window().infobar->message_text(),
+              "Highlighting and spell checking are off while it is shown.");
+    test::save_screenshot(GTK_WIDGET(window().main_frame), "main_window_long_day");
+
+    // A day of ordinary size has both again, and the message goes.
+    journal_->change_date(Date{2024, 5, 3});
+    EXPECT_NE(gtk_source_buffer_get_language(buffer()), nullptr);
+    if (window().day_text_field->is_spell_check_enabled()) {
+        EXPECT_NE(gspell_text_buffer_get_spell_checker(
+                      gspell_text_buffer_get_from_gtk_text_buffer(GTK_TEXT_BUFFER(buffer()))),
+                  nullptr);
+    }
+    EXPECT_FALSE(gtk_widget_get_visible(window().infobar->widget()));
+
+    // Looking at them changed nothing.
+    journal_->change_date(Date{2024, 5, 1});
+    journal_->save_to_disk();
+    EXPECT_EQ(dayleaf::testing::TempDir::read(tmp_ / "J/2024-05.txt"), before);
+    EXPECT_EQ(journal_->get_day(Date{2024, 5, 1}).text(), std::string(8000, '\t') + "quoted");
 }
 
 }  // namespace
