@@ -10,6 +10,8 @@
 
 #include "journal/day.h"
 #include "journal/hashtag.h"
+#include "quillmark/links.h"
+#include "quillmark/regex_bank.h"
 #include "util/addresses.h"
 #include "util/filesystem.h"
 #include "util/i18n.h"
@@ -190,6 +192,47 @@ std::string error_html() {
            "\">quillmark bugtracker</a>. Please append the day's text to the issue.";
 }
 
+// Every hashtag becomes coloured text (for tex with an index entry), except a
+// sign inside a web address or a link's target (http://example.org/#anchor,
+// «[x #intro]»): that is part of the address, and colouring it would break
+// the link. Every hashtag holds "#" or the first byte of the fullwidth sign.
+quillmark::Filter hashtag_filter(const std::string& target) {
+    static const Regex hashtag(HASHTAG_PATTERN());
+    const bool tex = target == "tex";
+    quillmark::Filter filter(
+        HASHTAG_PATTERN(),
+        tex ? R"(\1{\2\3BEGININDEX\3ENDINDEX|color:red})" : R"(\1{\2\3|color:red})", "#\xEF");
+    filter.apply = [tex](std::string& line) {
+        std::vector<std::pair<std::size_t, std::size_t>> addresses;
+        quillmark::for_each_link(
+            quillmark::getRegexes(), line, [&](const quillmark::LinkMatch& link) {
+                if (!link.named) {
+                    addresses.emplace_back(link.start, link.end);
+                } else if (!link.target.empty()) {
+                    const auto start = static_cast<std::size_t>(link.target.data() - line.data());
+                    addresses.emplace_back(start, start + link.target.size());
+                }
+            });
+        auto in_address = [&](std::size_t pos) {
+            for (const auto& [start, end] : addresses) {
+                if (pos >= start && pos < end)
+                    return true;
+            }
+            return false;
+        };
+        line = hashtag.sub(
+            [&](const Match& m) {
+                if (in_address(m.start(2)))
+                    return m.str(0);
+                const std::string tag = m.str(3);
+                return m.str(1) + "{" + m.str(2) + tag +
+                       (tex ? "BEGININDEX" + tag + "ENDINDEX" : std::string()) + "|color:red}";
+            },
+            line, 0, Utf::kTrusted);
+    };
+    return filter;
+}
+
 }  // namespace
 
 const std::string& REGEX_PIC() {
@@ -241,10 +284,7 @@ quillmark::Settings _get_config(const std::string& target, Options& options) {
     // Without the case-insensitive flag, the exclusions of directive words
     // (#include, ...) hold for lower-case words only, and #Include is coloured.
     // Every hashtag holds "#" or the first byte of the fullwidth sign.
-    pre.emplace_back(
-        HASHTAG_PATTERN(),
-        target == "tex" ? R"(\1{\2\3BEGININDEX\3ENDINDEX|color:red})" : R"(\1{\2\3|color:red})",
-        "#\xEF");
+    pre.push_back(hashtag_filter(target));
     pre.emplace_back(R"(\{(.*?)\|color:(.+?)\})", std::string(ESCAPE_COLOR));
 
     if (target == "html") {

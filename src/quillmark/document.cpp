@@ -244,6 +244,12 @@ std::vector<std::string> Converter::finish_him(std::vector<std::string> lines,
         for (const Filter& f : postproc) {
             if (!f.may_match(line))
                 continue;
+            if (f.apply) {
+                // Code filters trust the line to be valid UTF-8.
+                if (utf == Utf::kTrusted)
+                    f.apply(line);
+                continue;
+            }
             try {
                 f.regex->replace_in(line, f.replacement, utf);
             } catch (const RegexError&) {

@@ -115,6 +115,10 @@ void LineLoop::line(std::string_view source) {
     for (const Filter& f : preproc_) {
         if (!f.may_match(line))
             continue;
+        if (f.apply) {
+            f.apply(line);
+            continue;
+        }
         try {
             f.regex->replace_in(line, f.replacement, Utf::kTrusted);
         } catch (const RegexError&) {

@@ -21,6 +21,7 @@
 // immutable tables, so separate Converters may run on separate threads.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -41,6 +42,9 @@ inline constexpr std::string_view MODULEOUT = "-module-";
 // groups. `regex` is filled in by compile_filters. `needles`, when not empty,
 // are bytes of which every match holds at least one: a line without any of
 // them is passed over (a hint for patterns that begin with a broad class).
+// A filter with `apply` is written in code: `apply` changes the line (valid
+// UTF-8, kept so) in place of the pattern and replacement, which then only
+// name the filter.
 struct Filter {
     Filter() = default;
     Filter(std::string p, std::string r, std::string n = {})
@@ -49,6 +53,7 @@ struct Filter {
     std::string replacement;
     std::string needles;
     std::shared_ptr<const Regex> regex;
+    std::function<void(std::string& line)> apply;
 
     // False when `line` holds none of the needles.
     bool may_match(std::string_view line) const {

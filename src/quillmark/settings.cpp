@@ -151,7 +151,7 @@ std::shared_ptr<const Regex> compiled(const std::string& pattern) {
 
 void compile_filters(FilterList& filters, const std::string& errmsg) {
     for (Filter& f : filters) {
-        if (f.regex)
+        if (f.regex || f.apply)
             continue;
         try {
             f.regex = compiled(f.pattern);

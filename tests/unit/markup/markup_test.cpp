@@ -234,6 +234,50 @@ TEST(Convert, FiltersPerTarget) {
     }
 }
 
+// A "#" inside a web address or a link's target belongs to the address: it
+// was coloured like a hashtag, which put a span (or an index entry) inside
+// the link's address and broke the link. Hashtags in a link's label and
+// around the link stay tags.
+TEST(Convert, HashtagsInsideLinkAddressesAreNoTags) {
+    const struct {
+        const char* text;
+        const char* target;
+        const char* wanted;
+        const char* unwanted;
+    } cases[] = {
+        {"see http://example.org/#anchor now", "html",
+         R"(see <a href="http://example.org/#anchor">http://example.org/#anchor</a> now)",
+         "color:red"},
+        {"see http://example.org/#anchor now", "tex",
+         R"(see \htmladdnormallink{http://example.org/\#anchor}{http://example.org/\#anchor} now)",
+         "index{"},
+        {"see http://example.org/#anchor now", "txt", "see http://example.org/#anchor now",
+         "XBEGINCOLORX"},
+        {"[x #intro]", "html", R"(<a href="#intro">x</a>)", "color:red"},
+        {"[x #intro]", "tex", R"(\htmladdnormallink{x}{\#intro})", "index{"},
+        {"[x #intro]", "txt", "x (#intro)", "XBEGINCOLORX"},
+        {"www.example.org/#x and ftp.example.org/a#b", "html",
+         R"(<a href="http://www.example.org/#x">www.example.org/#x</a> and )"
+         R"(<a href="ftp://ftp.example.org/a#b">ftp.example.org/a#b</a>)",
+         "color:red"},
+        {"[my #trip http://example.org/#top] #c", "html",
+         R"(<a href="http://example.org/#top">my <span style="color:red">#trip</span></a> )"
+         R"(<span style="color:red">#c</span>)",
+         "#top</span>"},
+        {"[my #trip http://example.org/#top] #c", "tex",
+         R"(\htmladdnormallink{my \textcolor{red}{\#trip\index{trip}}}{http://example.org/\#top} )"
+         R"(\textcolor{red}{\#c\index{c}})",
+         "index{top}"},
+        {"[my #trip http://example.org/#top] #c", "txt", "my #trip (http://example.org/#top) #c",
+         "XBEGINCOLORX"},
+    };
+    for (const auto& c : cases) {
+        const std::string out = convert(c.text, c.target, "/");
+        EXPECT_TRUE(contains(out, c.wanted)) << c.text << " (" << c.target << ")\n" << out;
+        EXPECT_FALSE(contains(out, c.unwanted)) << c.text << " (" << c.target << ")\n" << out;
+    }
+}
+
 TEST(Convert, LatexDocumentAndIndex) {
     const std::vector<std::string> lines = lines_of(convert("#tag", "tex", "/"));
     EXPECT_NE(index_of(lines, "\\title{Dayleaf}"), std::string::npos);
