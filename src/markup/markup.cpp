@@ -394,8 +394,30 @@ std::string _convert_paths(const std::string& text, const std::string& data_dir)
         out);
 }
 
-std::string convert(const std::string& text, const std::string& target, const std::string& data_dir,
-                    const std::vector<std::string>& headers, Options& options) {
+std::string convert(const std::string& raw_text, const std::string& target,
+                    const std::string& data_dir, const std::vector<std::string>& headers,
+                    Options& options) {
+    // The filters' patterns need valid UTF-8, and a text from a pipe, a header
+    // or a setting from a configuration file may hold bad bytes: they become
+    // U+FFFD, as in the converter itself.
+    std::string repaired;
+    if (!unicode::is_valid(raw_text))
+        repaired = unicode::make_valid(raw_text);
+    const std::string& text = repaired.empty() ? raw_text : repaired;
+    for (auto& [key, value] : options) {
+        if (!unicode::is_valid(value))
+            value = unicode::make_valid(value);
+    }
+    std::vector<std::string> header_texts = headers;
+    for (std::string& header : header_texts) {
+        if (!unicode::is_valid(header))
+            header = unicode::make_valid(header);
+    }
+    if (header_texts.empty()) {
+        header_texts = target == "tex" ? std::vector<std::string>{"Dayleaf", "", ""}
+                                       : std::vector<std::string>{"", "", ""};
+    }
+
     bool add_mathjax = false;
     if (FORMULAS_SUPPORTED && target == "html") {
         for (std::string_view delimiter : MATHJAX_DELIMITERS) {
@@ -406,17 +428,12 @@ std::string convert(const std::string& text, const std::string& target, const st
     log::debug(std::string("Add mathjax code: ") + (add_mathjax ? "True" : "False"));
     options["add_mathjax"] = add_mathjax ? "1" : "0";
 
-    // Without quoted paths the text is cut as it is, without a copy first.
-    std::vector<std::string> lines = text.find("\"\"") == std::string::npos
-                                         ? unicode::split(text, "\n")
-                                         : unicode::split(_convert_paths(text, data_dir), "\n");
-    std::vector<std::string> header_texts = headers;
-    if (header_texts.empty()) {
-        header_texts = target == "tex" ? std::vector<std::string>{"Dayleaf", "", ""}
-                                       : std::vector<std::string>{"", "", ""};
-    }
-
     try {
+        // Without quoted paths the text is cut as it is, without a copy first.
+        std::vector<std::string> lines = text.find("\"\"") == std::string::npos
+                                             ? unicode::split(text, "\n")
+                                             : unicode::split(_convert_paths(text, data_dir), "\n");
+        std::string().swap(repaired);
         quillmark::Settings config = _get_config(target, options);
         std::vector<std::string> out = quillmark::convert_document(lines, header_texts, config);
         std::vector<std::string>().swap(lines);

@@ -96,7 +96,8 @@ using Options = std::map<std::string, std::string>;
 // none (an empty list) means "Dayleaf", "", "" for "tex" and three empty texts
 // otherwise. `options` is consumed: keys are added and removed.
 //
-// Never throws for a bad text: a conversion error gives its message ("Error: "
+// Bytes that are not UTF-8, in the text, the headers or the options, become
+// U+FFFD. Never throws for a bad text: a conversion error gives its message ("Error: "
 // and the reason), any other failure an HTML error text that asks the user to
 // report the problem; both are logged.
 std::string convert(const std::string& text, const std::string& target, const std::string& data_dir,

@@ -145,8 +145,9 @@ std::vector<std::string> Converter::doHeader(const std::vector<std::string>& hea
     if (!config.flag("headers"))
         return {};
     std::array<std::string, 3> texts;
+    // Bad bytes become U+FFFD, as in the body.
     for (std::size_t i = 0; i < texts.size() && i < headers.size(); ++i)
-        texts[i] = headers[i];
+        texts[i] = unicode::is_valid(headers[i]) ? headers[i] : unicode::make_valid(headers[i]);
     // A document after a document mostly has the same header (the preview of
     // one day after another): the last one is kept.
     struct Memo {

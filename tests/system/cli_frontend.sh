@@ -65,6 +65,19 @@ check "pango" '[[ "$out" == "$expected" ]]'
 out=$(printf '%s\n' '<b>x</b> &amp; <i>y</i>' '<s>a</s> <u>b</u> &lt;&gt;' | "$cli" from-pango)
 check "from-pango" '[[ "$out" == "**x** & //y//"$'"'"'\n'"'"'"--a-- __b__ <>" ]]'
 
+# Bytes that are not UTF-8 (here with a quoted path, which the front end
+# rewrites first) become U+FFFD through the front end as through the
+# converter alone; the front end once aborted.
+for target in html tex txt; do
+    for engine in "" --engine; do
+        printf 'a\xffb [""x\xfe.png""] #t\n' | "$cli" convert $target $engine --header $'T\xff' \
+            >"$work/bad.out" 2>"$work/bad.err"
+        st=$?
+        check "bad bytes: $target $engine" \
+            '[[ $st == 0 ]] && grep -q "a"$'"'"'\xef\xbf\xbd'"'"'"b" "$work/bad.out" && iconv -f UTF-8 -t UTF-8 "$work/bad.out" >/dev/null'
+    done
+done
+
 for args in "pango x" "from-pango x" "help-document x" "example-content x" "convert html --data-dir"; do
     err=$("$cli" $args </dev/null 2>&1 >/dev/null); st=$?
     check "usage error: '$args'" '[[ $st == 2 && "$err" == usage:* ]]'

@@ -278,6 +278,24 @@ TEST(Convert, HashtagsInsideLinkAddressesAreNoTags) {
     }
 }
 
+// Bytes that are not UTF-8 once stopped the front end's patterns (an
+// uncaught error: the program aborted); they become U+FFFD, as in the
+// converter alone, wherever they come from.
+TEST(Convert, BadBytesBecomeReplacementCharacters) {
+    const std::string bad = "\xff";
+    const std::string fffd = "\xEF\xBF\xBD";
+    for (const char* target : {"html", "tex", "txt"}) {
+        Options options{{"font", "Sans" + bad}};
+        const std::string out =
+            convert("a" + bad + "b #t" + bad + " [\"\"x" + bad + ".png\"\"] http://h.org/" + bad,
+                    target, "/", {"Title" + bad, "", ""}, options);
+        EXPECT_TRUE(unicode::is_valid(out)) << target;
+        EXPECT_TRUE(contains(out, "a" + fffd + "b")) << target << "\n" << out;
+        EXPECT_TRUE(contains(out, "Title" + fffd)) << target << "\n" << out;
+        EXPECT_FALSE(contains(out, "Error")) << target << "\n" << out;
+    }
+}
+
 TEST(Convert, LatexDocumentAndIndex) {
     const std::vector<std::string> lines = lines_of(convert("#tag", "tex", "/"));
     EXPECT_NE(index_of(lines, "\\title{Dayleaf}"), std::string::npos);
