@@ -163,7 +163,11 @@ constexpr RuleEntry kRules[] = {
     {"blanksaroundtitle", 1, 1, 1},
     {"blanksaroundnumtitle", 1, 1, 1},
     {"listmaxdepth", 0, 4, 0},
-    {"quotemaxdepth", 0, 6, 0},
+    // LaTeX refuses quotations nested deeper than six. In html and txt every
+    // level costs the lines of all levels inside it (a line of thousands of
+    // tabs took seconds and gigabytes); past ten levels there is no room left
+    // to tell them apart.
+    {"quotemaxdepth", 10, 6, 10},
 };
 
 struct RuleText {

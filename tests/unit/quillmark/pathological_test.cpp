@@ -96,7 +96,12 @@ const Case kCases[] = {
              s += std::string(static_cast<std::size_t>(i), '\t') + "a\n";
          return s;
      },
-     "<blockquote>", 999},
+     "<blockquote>", 10},
+    // One line of nested quotes: every level once held the lines of all the
+    // levels inside it (32,000 tabs: 18 s and 3.8 GB).
+    {"a line of tabs", [] { return std::string(32000, '\t') + "a"; }, "<blockquote>", 10},
+    {"lines of tabs", [] { return repeat(std::string(8000, '\t') + "a\n", 20); }, "<blockquote>",
+     10},
     {"a long settings line", [] { return "%!" + std::string(40000, ' ') + "a"; }, "<p>", 0},
 };
 
@@ -113,6 +118,22 @@ TEST_P(Pathological, ConvertsEveryTarget) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LongLines, Pathological, ::testing::ValuesIn(kCases));
+
+// Quotes deeper than a target allows look like the deepest level it allows.
+TEST(QuoteDepth, TheDeepestLevelsLookTheSame) {
+    const struct {
+        const char* target;
+        std::size_t max;
+    } cases[] = {{"html", 10}, {"txt", 10}, {"tex", 6}};
+    for (const auto& c : cases) {
+        auto quoted = [&](std::size_t depth) {
+            return body(c.target, std::string(depth, '\t') + "q");
+        };
+        EXPECT_EQ(quoted(c.max + 1), quoted(c.max)) << c.target;
+        EXPECT_EQ(quoted(c.max + 500), quoted(c.max)) << c.target;
+        EXPECT_NE(quoted(c.max), quoted(c.max - 1)) << c.target;
+    }
+}
 
 }  // namespace
 }  // namespace dayleaf::quillmark::test
