@@ -121,6 +121,26 @@ TEST_F(MainWindowPreviewTest, AWebLinkOpensOutsideAndThePreviewKeepsTheDay) {
     EXPECT_EQ(test::evaluate(web_view(), "document.baseURI"), "file:///");
 }
 
+// The hashtag colouring once put a span inside these addresses.
+TEST_F(MainWindowPreviewTest, AnAddressWithAnAnchorIsOneWholeLink) {
+    tmp_.write("J/2024-05.txt",
+               "1:\n  text: 'see http://example.org/#anchor and [x #intro] with #family'\n");
+    MainWindowFixture::start(tmp_ / "J", "2024-05-01", "firstStart=0\n");
+    preview();
+    ASSERT_TRUE(preview_shows("with #family"));
+    EXPECT_EQ(test::evaluate(web_view(),
+                             "Array.from(document.links).map(a => "
+                             "a.getAttribute('href') + '=' + a.textContent).join(' ')"),
+              "http://example.org/#anchor=http://example.org/#anchor #intro=x");
+    EXPECT_EQ(test::evaluate(web_view(),
+                             "Array.from(document.querySelectorAll('span'))"
+                             ".map(s => s.textContent).join(' ')"),
+              "#family");
+    click_link("http://example.org/#anchor");
+    EXPECT_TRUE(test::run_until([&] { return !browsed.empty(); }));
+    EXPECT_EQ(browsed, std::vector<std::string>{"http://example.org/#anchor"});
+}
+
 TEST_F(MainWindowPreviewTest, AReferenceToNoValidDateIsNotFollowed) {
     start();
     dayleaf::testing::LogCapture log;
