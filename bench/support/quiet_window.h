@@ -34,6 +34,7 @@ class QuietWindow : public JournalWindow {
     bool preview_mode() const override { return false; }
     bool internal_preview() const override { return false; }
     void show_day_in_preview(Day&) override {}
+    void month_reloaded(Month&) override {}
 
   private:
     std::string text_;

@@ -2,12 +2,15 @@
 // journal-wide queries.
 #include "app/journal.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <unordered_set>
 
+#include "app/journal_monitor.h"
 #include "journal/day.h"
 #include "journal/disk.h"
 #include "journal/example_content.h"
@@ -56,6 +59,7 @@ bool Journal::open_journal(const std::string& directory) {
         log::warning("The dir " + directory + " does not exist. Select a different dir.");
         return true;
     }
+    BusyGuard busy(busy_);
     if (!months_.empty()) {
         save_to_disk(false, true);
         // Opening drops the months in memory: edits that could not be saved
@@ -68,6 +72,8 @@ bool Journal::open_journal(const std::string& directory) {
     log::info("Opening journal at '" + directory + "'");
 
     dirs_.data_dir = directory;
+    monitor_.reset();
+    noticed_.clear();
     month_ = nullptr;
     date_.reset();
     months_.clear();
@@ -75,6 +81,10 @@ bool Journal::open_journal(const std::string& directory) {
         frame_->clear_search_entries();
         frame_->clear_buffers();
     }
+    // Watching starts before the files are read: a change made while they
+    // are read is seen.
+    monitor_ =
+        std::make_unique<JournalMonitor>(directory, [this] { return check_outside_changes(); });
     try {
         months_ = load_all_months_from_disk(directory, disk());
     } catch (const std::exception&) {
@@ -103,6 +113,7 @@ bool Journal::open_journal(const std::string& directory) {
 }
 
 bool Journal::save_to_disk(bool exit_imminent, bool changing_journal, bool saveas) {
+    BusyGuard busy(busy_);
     save_old_day();
     try {
         make_directory(dirs_.data_dir);
@@ -117,8 +128,9 @@ bool Journal::save_to_disk(bool exit_imminent, bool changing_journal, bool savea
 
     bool saved = false;
     bool failed = false;
+    std::vector<ConflictCopy> conflicts;
     try {
-        saved = save_months_to_disk(months_, dirs_.data_dir, saveas, disk());
+        saved = save_months_to_disk(months_, dirs_.data_dir, saveas, disk(), &conflicts);
     } catch (const std::exception& e) {
         // Every month not yet written keeps its mark and its data in memory;
         // the next save tries again.
@@ -138,6 +150,9 @@ bool Journal::save_to_disk(bool exit_imminent, bool changing_journal, bool savea
     } else {
         show_message(_("Nothing to save"));
     }
+
+    // After the status line: the message bar keeps this until it is closed.
+    report_conflict_copies(conflicts);
 
     if (config_)
         config_->save_to_disk();
@@ -246,6 +261,32 @@ void Journal::show_message(const std::string& message, const std::string& title,
     std::string line = shown_title.empty() ? message : shown_title + ". " + message;
     if (error) {
         log::error(line);
+    } else {
+        log::info(line);
+    }
+}
+
+void Journal::show_warning(const std::string& message, const std::string& title) {
+    show_plain_message(message, title, MessageType::kWarning);
+}
+
+void Journal::show_plain_message(const std::string& message, const std::string& title,
+                                 MessageType type) {
+    if (frame_) {
+        // The window reads markup; file names and reasons are shown as they are.
+        auto escaped = [](const std::string& text) {
+            gchar* markup = g_markup_escape_text(text.c_str(), -1);
+            std::string out(markup);
+            g_free(markup);
+            return out;
+        };
+        frame_->show_message(escaped(title), escaped(message), type);
+    }
+    std::string line = title.empty() ? message : title + ". " + message;
+    if (type == MessageType::kError) {
+        log::error(line);
+    } else if (type == MessageType::kWarning) {
+        log::warning(line);
     } else {
         log::info(line);
     }

@@ -20,6 +20,7 @@
 #include "app/archiver.h"
 #include "app/journal_window.h"
 #include "app/version_check.h"
+#include "journal/disk.h"
 #include "journal/month.h"
 #include "util/date.h"
 
@@ -30,6 +31,8 @@ class Config;
 class Filenames;
 class Disk;
 class JournalCounts;
+class JournalMonitor;
+struct ConflictCopy;
 
 // The parsed command line.
 struct CommandLine {
@@ -84,6 +87,9 @@ class Journal {
     void set_frame_title();
     void show_message(const std::string& message, const std::string& title = "",
                       bool error = false);
+    // A message that stays in the message bar until closed, though nothing
+    // failed; logged as a warning. The texts are plain (not markup).
+    void show_warning(const std::string& message, const std::string& title);
     // Every non-empty day, sorted by date.
     std::vector<Day*> days();
     std::vector<std::string> categories();
@@ -101,6 +107,15 @@ class Journal {
     const JournalCounts& word_counts(const std::vector<Day*>& days);
     std::vector<Day*> get_days_in_date_range(std::optional<Date> start, std::optional<Date> end);
     void add_instruction_content();
+    // Takes in what other programs did to the month files since the journal
+    // read or wrote them (journal_outside.cpp): a new month file and a changed
+    // one whose month holds no unsaved edit are loaded and shown at once; a
+    // month with unsaved edits is left to the next save, which keeps the
+    // other version as a conflict copy and says so; a file that cannot be
+    // read is reported once and left alone. Called by the directory monitor
+    // and when the window gets the focus. False when the journal could not
+    // look now (it is saving or opening a journal): call again later.
+    bool check_outside_changes();
     // Converts a text to "html", "tex" or "txt" with the preview font (and the
     // editor's theme colours when use_gtk_theme); `options` is extended in place.
     std::string convert(const std::string& text, const std::string& target,
@@ -129,6 +144,26 @@ class Journal {
     VersionChecker& version_checker();
 
   private:
+    // Marks the journal busy while it lives: other programs' changes wait
+    // until a save or an opening is done.
+    class BusyGuard {
+      public:
+        explicit BusyGuard(int& busy) : busy_(busy) { ++busy_; }
+        ~BusyGuard() { --busy_; }
+        BusyGuard(const BusyGuard&) = delete;
+        BusyGuard& operator=(const BusyGuard&) = delete;
+
+      private:
+        int& busy_;
+    };
+
+    // Shows a message whose texts are plain (not markup) and logs it at the
+    // level of its type.
+    void show_plain_message(const std::string& message, const std::string& title, MessageType type);
+    // Tells the user which months were written over another program's change
+    // and where that program's version is kept.
+    void report_conflict_copies(const std::vector<ConflictCopy>& copies);
+
     // The journal directory to open at start-up; none (after logging why)
     // when the command line names no directory.
     std::optional<std::string> journal_path();
@@ -158,6 +193,15 @@ class Journal {
     // Kept across journals: days of a journal that was closed are dropped
     // at the next count.
     std::unique_ptr<JournalCounts> counts_;
+    // Watches the open journal's directory for other programs' changes.
+    std::unique_ptr<JournalMonitor> monitor_;
+    // Month files changed outside that were reported (they cannot be read)
+    // or left for the next save (their month has unsaved edits), by month
+    // key, as they were then: dealt with once, not again until they change.
+    std::map<std::string, FileInfo> noticed_;
+    // Saving or opening is under way: the month files are the journal's own
+    // business until it is done.
+    int busy_ = 0;
 };
 
 }  // namespace dayleaf

@@ -10,6 +10,7 @@
 #include "app/application.h"
 #include "app/info.h"
 #include "app/journal.h"
+#include "app/journal_monitor.h"
 #include "journal/word_counts.h"
 #include "markup/markup.h"
 #include "util/config.h"

@@ -17,7 +17,9 @@ namespace dayleaf {
 class Day;
 class Month;
 
-enum class MessageType { kInfo, kError };
+// Information goes to the status bar for a while; a warning (something the
+// user must know, nothing failed) and an error stay in the message bar.
+enum class MessageType { kInfo, kWarning, kError };
 
 // The answers of the new-version dialog: Yes (visit the downloads page), No
 // or closed, "Do not ask again".
@@ -66,6 +68,13 @@ public:
     virtual void clear_buffers() = 0;
     // Background and foreground colour of the day text view ("rgb(...)").
     virtual std::pair<std::string, std::string> get_text_view_colors() = 0;
+
+    // Another program changed the month's file and the journal took the new
+    // version into `month` (the same object as before): when the shown day
+    // lies in it, show the calendar marks, the day's text (the cursor kept
+    // where the text around it stayed the same), its categories and the
+    // preview anew; keep no buffer that holds an older text of its days.
+    virtual void month_reloaded(Month& month) = 0;
 
     // Preview.
     virtual bool preview_mode() const = 0;

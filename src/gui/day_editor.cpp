@@ -199,6 +199,70 @@ bool DayEditor::day_is_large() const {
     return day_buffer_ != nullptr && is_large(GTK_TEXT_BUFFER(day_buffer_));
 }
 
+void DayEditor::forget_month(int year, int month) {
+    for (auto it = recent_buffers_.begin(); it != recent_buffers_.end();) {
+        const Date* date = std::get_if<Date>(&it->key);
+        if (date && date->year == year && date->month == month && (!day_ || *date != *day_)) {
+            g_object_unref(it->buffer);
+            it = recent_buffers_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void DayEditor::replace_day_text(const std::string& text) {
+    if (day_buffer_ == nullptr)
+        return;
+    const std::string old = get_day_buffer_text();
+    if (old == text)
+        return;
+    // The common start and end, in whole characters: the bytes there are the
+    // same in both texts, so a character boundary in one is one in the other.
+    auto continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+    std::size_t shorter = std::min(old.size(), text.size());
+    std::size_t prefix = 0;
+    while (prefix < shorter && old[prefix] == text[prefix])
+        ++prefix;
+    while (prefix > 0 && prefix < old.size() && continuation(old[prefix]))
+        --prefix;
+    std::size_t suffix = 0;
+    while (suffix < shorter - prefix &&
+           old[old.size() - 1 - suffix] == text[text.size() - 1 - suffix])
+        ++suffix;
+    while (suffix > 0 && continuation(old[old.size() - suffix]))
+        --suffix;
+
+    GtkTextBuffer* buffer = GTK_TEXT_BUFFER(day_buffer_);
+    const int first = static_cast<int>(g_utf8_strlen(old.data(), static_cast<gssize>(prefix)));
+    const int last =
+        static_cast<int>(g_utf8_strlen(old.data(), static_cast<gssize>(old.size() - suffix)));
+    const int inserted = static_cast<int>(
+        g_utf8_strlen(text.data() + prefix, static_cast<gssize>(text.size() - prefix - suffix)));
+    GtkTextIter cursor;
+    gtk_text_buffer_get_iter_at_mark(buffer, &cursor, gtk_text_buffer_get_insert(buffer));
+    int at = gtk_text_iter_get_offset(&cursor);
+    // Before the change (or right where it begins) the cursor keeps its
+    // place, after it it moves with the text; inside it, it goes to where
+    // the change begins.
+    if (at > first && at >= last) {
+        at += first + inserted - last;
+    } else if (at > first) {
+        at = first;
+    }
+
+    GtkTextIter start, end;
+    gtk_text_buffer_get_iter_at_offset(buffer, &start, first);
+    gtk_text_buffer_get_iter_at_offset(buffer, &end, last);
+    gtk_source_buffer_begin_not_undoable_action(day_buffer_);
+    gtk_text_buffer_delete(buffer, &start, &end);
+    gtk_text_buffer_insert(buffer, &start, text.data() + prefix,
+                           static_cast<int>(text.size() - prefix - suffix));
+    gtk_source_buffer_end_not_undoable_action(day_buffer_);
+    gtk_text_buffer_get_iter_at_offset(buffer, &cursor, at);
+    gtk_text_buffer_place_cursor(buffer, &cursor);
+}
+
 std::string DayEditor::get_day_buffer_text() const {
     if (day_buffer_ == nullptr)
         return "";

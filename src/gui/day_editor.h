@@ -47,6 +47,13 @@ class DayEditor : public Editor {
     // Shows the template's buffer, made from `text` when none is cached.
     void show_template(const std::string& title, const std::string& text);
     void clear_buffers();
+    // Drops the kept buffers of the month's days, except the shown day's.
+    void forget_month(int year, int month);
+    // Replaces the text of the day's own buffer by `text`, changing only the
+    // part between what the two have in common at the start and at the end:
+    // the cursor and the view stay where the text around them is unchanged.
+    // The change cannot be undone (it is no step of the user's).
+    void replace_day_text(const std::string& text);
 
     // The date of the day last shown, and its buffer (kept while a template
     // is shown and after clear_buffers()).

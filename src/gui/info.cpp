@@ -62,10 +62,17 @@ void Info::show_message(const std::string& title, const std::string& message, Me
     gtk_label_set_markup(title_label_, ("<b>" + valid_markup(shown_title) + "</b>").c_str());
     gtk_label_set_markup(message_label_, valid_markup(shown_message).c_str());
 
-    bool error = type == MessageType::kError;
-    gtk_info_bar_set_message_type(bar_, error ? GTK_MESSAGE_ERROR : GTK_MESSAGE_INFO);
-    gtk_image_set_from_icon_name(image_, error ? "dialog-error" : "dialog-information",
-                                 GTK_ICON_SIZE_DIALOG);
+    GtkMessageType bar_type = GTK_MESSAGE_INFO;
+    const char* icon = "dialog-information";
+    if (type == MessageType::kError) {
+        bar_type = GTK_MESSAGE_ERROR;
+        icon = "dialog-error";
+    } else if (type == MessageType::kWarning) {
+        bar_type = GTK_MESSAGE_WARNING;
+        icon = "dialog-warning";
+    }
+    gtk_info_bar_set_message_type(bar_, bar_type);
+    gtk_image_set_from_icon_name(image_, icon, GTK_ICON_SIZE_DIALOG);
     gtk_widget_set_no_show_all(GTK_WIDGET(bar_), FALSE);
     gtk_widget_show_all(GTK_WIDGET(bar_));
 }

@@ -243,6 +243,9 @@ MainWindow::MainWindow(Journal& journal_) : journal(journal_) {
 
     // 15.
     connect_handlers();
+    connect<gboolean(GtkWidget*, GdkEventFocus*)>(
+        main_frame, "focus-in-event",
+        [this](GtkWidget*, GdkEventFocus*) -> gboolean { return on_main_frame_focus_in_event(); });
 
     // 16.
     set_shortcuts();
@@ -402,11 +405,38 @@ void MainWindow::highlight_text(const std::string& text) {
 
 void MainWindow::show_message(const std::string& title, const std::string& message,
                               MessageType type) {
-    if (type == MessageType::kError) {
+    if (type != MessageType::kInfo) {
         infobar->show_message(title, message, type);
     } else {
         statusbar->show_message(title, message, type);
     }
+}
+
+void MainWindow::month_reloaded(Month& month) {
+    day_text_field->forget_month(month.year_number(), month.month_number());
+    if (day == nullptr || &day->month() != &month)
+        return;
+    const std::string& text = day->text();
+    if (text.find('\0') != std::string::npos || DayEditor::is_large_text(text) ||
+        day_text_field->day_is_large()) {
+        // A text the editor cannot hold as it is, or one that is shown
+        // without highlighting (or was), takes the way every shown day takes.
+        day_text_field->clear_buffers();
+        set_date(month, day->date(), *day);
+        return;
+    }
+    calendar->set_month(month);
+    day_text_field->replace_day_text(text);
+    categories_tree_view->clear();
+    categories_tree_view->set_day_content(*day);
+    if (preview_mode_ && html_editor) {
+        html_editor->show_day(*day);
+    }
+}
+
+bool MainWindow::on_main_frame_focus_in_event() {
+    journal.check_outside_changes();
+    return FALSE;
 }
 
 void MainWindow::set_title(const std::string& title) {

@@ -79,6 +79,7 @@ class MainWindow : public JournalWindow {
                                                   const std::string& proposed_name) override;
     VersionAnswer ask_new_version(const std::string& current, const std::string& newest,
                                   bool startup) override;
+    void month_reloaded(Month& month) override;
 
     // --- operations for other components ---
     void highlight_text(const std::string& text);
@@ -124,6 +125,10 @@ class MainWindow : public JournalWindow {
     bool on_main_frame_window_state_event(GdkEventWindowState* event);
     bool on_main_frame_delete_event();
     bool on_key_press_event(GdkEventKey* event);
+    // Coming back to the window: look for month files that other programs
+    // changed meanwhile (besides the directory monitor, which may miss some,
+    // on network folders for instance).
+    bool on_main_frame_focus_in_event();
 
     // --- members ---
     Journal& journal;

@@ -26,6 +26,11 @@ double seconds(const struct timespec& ts) {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
+FileIdentity identity_of(const struct stat& st) {
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+            static_cast<std::int64_t>(st.st_size)};
+}
+
 class Fd {
   public:
     explicit Fd(int fd) : fd_(fd) {}
@@ -186,7 +191,7 @@ class RealDisk : public Disk {
                 return std::nullopt;
             fail(path);
         }
-        return FileInfo{kind_of(st.st_mode), seconds(st.st_mtim)};
+        return FileInfo{kind_of(st.st_mode), seconds(st.st_mtim), identity_of(st)};
     }
 
     std::string resolve(const std::string& path) override {
@@ -202,7 +207,7 @@ class RealDisk : public Disk {
         struct stat st {};
         Fd fd(open_regular(path, st));
         if (info)
-            *info = FileInfo{FileKind::kRegular, seconds(st.st_mtim)};
+            *info = FileInfo{FileKind::kRegular, seconds(st.st_mtim), identity_of(st)};
         return read_fd(fd.get(), st, path);
     }
 

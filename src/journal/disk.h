@@ -39,10 +39,20 @@ inline constexpr std::int64_t kMaxJournalFileSize = std::int64_t{1} << 30;
 
 enum class FileKind { kRegular, kDirectory, kLink, kOther };
 
+// Which file is at a name, beyond its modification time: a file that
+// another program renamed over it, or rewrote keeping the time, is another.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
 struct FileInfo {
     FileKind kind = FileKind::kRegular;
     // Modification time in seconds since 1970, with fraction.
     double mtime = 0;
+    FileIdentity identity;
 };
 
 class Disk {

@@ -8,10 +8,12 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "journal/day.h"
 #include "journal/day_content.h"
+#include "journal/disk.h"
 
 namespace dayleaf {
 
@@ -46,6 +48,9 @@ class Month {
     // Seconds since 1970 with fraction; 0 when never read or written.
     double mtime() const { return mtime_; }
     void set_mtime(double mtime) { mtime_ = mtime; }
+    // The file last read or written besides its time; none when unknown.
+    const std::optional<FileIdentity>& file_identity() const { return file_identity_; }
+    void set_file_identity(std::optional<FileIdentity> identity) { file_identity_ = identity; }
 
   private:
     int year_;
@@ -53,6 +58,7 @@ class Month {
     std::map<int, std::unique_ptr<Day>> days_;
     bool edited_ = false;
     double mtime_;
+    std::optional<FileIdentity> file_identity_;
 };
 
 // Month key ("YYYY-MM") to month, in key order.

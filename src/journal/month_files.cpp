@@ -668,7 +668,9 @@ std::unique_ptr<Month> load_month_file(const JournalFile& file, Disk& disk) {
     double mtime = info.mtime;
     try {
         MonthContent content = parse_month_content(data, file.year, file.month, file.path);
-        return std::make_unique<Month>(file.year, file.month, std::move(content), mtime);
+        auto loaded = std::make_unique<Month>(file.year, file.month, std::move(content), mtime);
+        loaded->set_file_identity(info.identity);
+        return loaded;
     } catch (const MonthFileSyntaxError& e) {
         log::error("Error in file " + file.path + ":\n" + e.what());
         throw;
@@ -783,6 +785,16 @@ MonthContent parse_month_content(std::string_view data, int year, int month,
     }
 }
 
+std::unique_ptr<Month> read_month_file(const JournalFile& file, Disk& disk) {
+    return load_month_file(file, disk);
+}
+
+bool changed_on_disk(const Month& month, const FileInfo& on_disk) {
+    if (on_disk.mtime != month.mtime())
+        return true;
+    return month.file_identity() && *month.file_identity() != on_disk.identity;
+}
+
 std::vector<JournalFile> get_journal_files(const std::string& directory, Disk& disk) {
     std::vector<std::string> names = disk.list_directory(directory);
     std::sort(names.begin(), names.end());
@@ -815,7 +827,8 @@ MonthMap load_all_months_from_disk(const std::string& directory, Disk& disk) {
     return months;
 }
 
-bool write_month(Month& month, const std::string& directory, Disk& disk) {
+bool write_month(Month& month, const std::string& directory, Disk& disk,
+                 std::vector<ConflictCopy>* conflicts) {
     MonthContent content = month.content();
     const MonthLocation at = locate_month_file(directory, month.key(), disk);
     if (content.empty() && !at.info)
@@ -849,14 +862,15 @@ bool write_month(Month& month, const std::string& directory, Disk& disk) {
     }
 
     bool has_old = false;
+    std::optional<std::string> conflict_path;
     if (std::optional<FileInfo> existing = disk.stat(path)) {
-        if (existing->mtime != month.mtime()) {
-            std::string conflict_path = join_path(
+        if (changed_on_disk(month, *existing)) {
+            conflict_path = join_path(
                 at.directory, at.key + ".CONFLICT_BACKUP" + format_mtime(existing->mtime) + ".txt");
             log::debug("Last edit time of " + path + " conflicts with edit time at file load\n" +
-                       "--> Backing up to " + conflict_path);
-            clear_scratch_name(conflict_path, disk);
-            disk.copy_file(path, conflict_path, true);
+                       "--> Backing up to " + *conflict_path);
+            clear_scratch_name(*conflict_path, disk);
+            disk.copy_file(path, *conflict_path, true);
         }
         // A scratch copy, removed once the new file is in place: the month
         // file itself is replaced in one step, so it need not reach the disk.
@@ -878,16 +892,20 @@ bool write_month(Month& month, const std::string& directory, Disk& disk) {
     std::optional<FileInfo> written = disk.stat(path);
     month.set_edited(false);
     month.set_mtime(written ? written->mtime : 0);
+    month.set_file_identity(written ? std::optional(written->identity) : std::nullopt);
     log::info("Wrote file " + path);
+    if (conflict_path && conflicts)
+        conflicts->push_back({month.key(), path, *conflict_path});
     return true;
 }
 
-bool save_months_to_disk(MonthMap& months, const std::string& directory, bool saveas, Disk& disk) {
+bool save_months_to_disk(MonthMap& months, const std::string& directory, bool saveas, Disk& disk,
+                         std::vector<ConflictCopy>* conflicts) {
     bool written = false;
     for (auto& [key, month] : months) {
         if (!month->edited() && !saveas)
             continue;
-        if (write_month(*month, directory, disk))
+        if (write_month(*month, directory, disk, conflicts))
             written = true;
     }
     return written;

@@ -58,6 +58,14 @@ class MonthFileWriteError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A month file that someone else changed since the journal read or wrote it,
+// kept as a conflict copy before the journal's version replaced it.
+struct ConflictCopy {
+    std::string month_key;   // "YYYY-MM"
+    std::string month_path;  // the month file, now holding the journal's version
+    std::string copy_path;   // the other version
+};
+
 struct JournalFile {
     std::string path;
     int year;
@@ -76,13 +84,17 @@ MonthMap load_all_months_from_disk(const std::string& directory, Disk& disk = re
 // Writes every edited month (every month with saveas) with the write protocol,
 // in the map's order. Returns whether at least one file was written. The first
 // failure ends the loop and is thrown (DiskError or MonthFileWriteError); the
-// months not yet written keep their mark.
+// months not yet written keep their mark. With `conflicts`, it receives the
+// conflict copy of every month written over someone else's change.
 bool save_months_to_disk(MonthMap& months, const std::string& directory, bool saveas = false,
-                         Disk& disk = real_disk());
+                         Disk& disk = real_disk(), std::vector<ConflictCopy>* conflicts = nullptr);
 
 // Writes one month with the write protocol; false when there was nothing to
-// write (no non-empty day and no month file).
-bool write_month(Month& month, const std::string& directory, Disk& disk = real_disk());
+// write (no non-empty day and no month file). With `conflicts`, it receives
+// the conflict copy when the month file was written over someone else's
+// change.
+bool write_month(Month& month, const std::string& directory, Disk& disk = real_disk(),
+                 std::vector<ConflictCopy>* conflicts = nullptr);
 
 // The YAML text of a month's content: block style, day numbers ascending,
 // "text" and categories by code point, every string written so that a YAML 1.1
@@ -98,6 +110,18 @@ MonthContent parse_month_content(std::string_view data, int year, int month,
 // plain scalar to something other than a string: bool, int, float, null,
 // timestamp, merge key or value key.
 bool resolves_to_non_string(std::string_view plain);
+
+// Whether the file at a month's name (`on_disk`, its link not followed) is
+// another than the one the month was last read from or written to: its
+// modification time or its identity differ. A month never read or written
+// has no file of its own.
+bool changed_on_disk(const Month& month, const FileInfo& on_disk);
+
+// Reads one month file as opening the journal does, without ending anything:
+// throws MonthFileReadError, MonthFileSyntaxError or MonthFileContentError
+// (after logging them). The month's time and identity are those of the file
+// that was read.
+std::unique_ptr<Month> read_month_file(const JournalFile& file, Disk& disk = real_disk());
 
 // The modification time as a conflict copy's name shows it: the shortest
 // decimal form that reads back to the same double, always with a fraction.

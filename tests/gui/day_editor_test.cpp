@@ -162,6 +162,57 @@ TEST_F(DayEditorTest, ClearBuffersRebuildsFromTheRecord) {
     EXPECT_FALSE(can_undo());
 }
 
+// Another program changed the shown day: only what differs is replaced, so
+// the cursor stays with the text around it.
+TEST_F(DayEditorTest, ReplacingTheDayTextKeepsTheCursorWithItsText) {
+    struct Case {
+        const char* why;
+        const char* before;
+        int cursor;
+        const char* after;
+        int expected;
+    };
+    const Case cases[] = {
+        {"change after the cursor", "Morning. Noon.", 3, "Morning. Noon. Night.", 3},
+        {"change before the cursor", "Noon. Night.", 8, "Morning. Noon. Night.", 17},
+        {"cursor inside the change: its start", "The cat sat", 5, "The dog sat", 4},
+        {"a character removed before the cursor", "Mor ning", 5, "Morning", 4},
+        {"cursor at the start of the change stays", "First", 0, "Changed outside", 0},
+        {"cursor at the end, text added at the end", "Day", 3, "Day and night", 3},
+        {"several-byte characters", "Grüße aus Köln", 14, "Grüße aus Bonn", 14},
+        {"emptied outside", "gone", 2, "", 0},
+    };
+    for (const Case& c : cases) {
+        editor->clear_buffers();
+        editor->show_day(day(0), c.before);
+        GtkTextIter at;
+        gtk_text_buffer_get_iter_at_offset(buffer(), &at, c.cursor);
+        gtk_text_buffer_place_cursor(buffer(), &at);
+        type("");
+
+        editor->replace_day_text(c.after);
+
+        EXPECT_EQ(editor->get_day_buffer_text(), c.after) << c.why;
+        GtkTextIter cursor;
+        gtk_text_buffer_get_iter_at_mark(buffer(), &cursor, gtk_text_buffer_get_insert(buffer()));
+        EXPECT_EQ(gtk_text_iter_get_offset(&cursor), c.expected) << c.why;
+        EXPECT_FALSE(can_undo()) << "no step of the user's: " << c.why;
+    }
+}
+
+// Other days of a changed month must be read again from the record; the
+// shown day's buffer stays (it is replaced in place), other months' too.
+TEST_F(DayEditorTest, ForgettingAMonthKeepsTheShownDayAndOtherMonths) {
+    Date june{2024, 6, 2};
+    editor->show_day(june, "June");
+    editor->show_day(day(3), "May 4");
+    editor->show_day(day(0), "May 1");
+    editor->forget_month(2024, 5);
+    EXPECT_NE(editor->cached_buffer(day(0)), nullptr);
+    EXPECT_EQ(editor->cached_buffer(day(3)), nullptr);
+    EXPECT_NE(editor->cached_buffer(june), nullptr);
+}
+
 TEST_F(DayEditorTest, SetTextCannotBeUndoneAndSignalsFollowSwaps) {
     int signals = 0;
     unsigned id = editor->connect_can_undo_redo_changed([&] { ++signals; });

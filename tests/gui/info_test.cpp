@@ -37,6 +37,15 @@ TEST_F(InfoTest, WithoutTitleTheMessageIsTheBoldTitle) {
     EXPECT_EQ(info_.icon_name(), "dialog-information");
 }
 
+// A warning stays in the bar like an error, in the warning colours.
+TEST_F(InfoTest, WarningHasItsOwnIconAndColour) {
+    info_.show_message("Another program changed the journal too", "May 2024",
+                       MessageType::kWarning);
+    EXPECT_TRUE(gtk_widget_get_visible(info_.widget()));
+    EXPECT_EQ(info_.icon_name(), "dialog-warning");
+    EXPECT_EQ(gtk_info_bar_get_message_type(GTK_INFO_BAR(info_.widget())), GTK_MESSAGE_WARNING);
+}
+
 // Directory names reach the bar unescaped; they must still be readable.
 TEST_F(InfoTest, TextThatIsNoMarkupIsShownLiterally) {
     info_.show_message("Cannot open", "/home/me/Tom & Jerry <journal>", MessageType::kError);

@@ -108,6 +108,19 @@ class FakeWindow : public JournalWindow {
         version_dialogs.emplace_back(current, newest, startup);
         return version_answer;
     }
+    // As the window does: the shown day comes back with the month's new text.
+    void month_reloaded(Month& month) override {
+        reloaded.push_back(month.key());
+        if (shown && journal_.month() == &month) {
+            Day& day = journal_.day();
+            text = day.text();
+            pane = day.content();
+            pane.text.clear();
+            for (const auto& [number, d] : month.days())
+                marks[number] = !d->empty();
+        }
+    }
+    std::vector<std::string> reloaded;
 
     const Message& last_message() const {
         static const Message none{};

@@ -40,6 +40,7 @@ struct FakeWindow : JournalWindow {
     bool preview_mode() const override { return false; }
     bool internal_preview() const override { return true; }
     void show_day_in_preview(Day&) override {}
+    void month_reloaded(Month&) override {}
 };
 
 // A home and an application directory, the default configuration and the

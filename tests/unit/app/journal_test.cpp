@@ -1,5 +1,7 @@
 #include "app/journal.h"
 
+#include <fcntl.h>
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -420,6 +422,204 @@ TEST_F(JournalTest, SaveToDisk) {
     EXPECT_EQ(window_->search_entries, (Strings{"#work", "#work"}));
     EXPECT_EQ(load_all_months_from_disk(dir).at("2024-05")->get_day(3).text(),
               "Written on the third");
+}
+
+std::string markup_escaped(const std::string& text) {
+    gchar* escaped = g_markup_escape_text(text.c_str(), -1);
+    std::string out(escaped);
+    g_free(escaped);
+    return out;
+}
+
+// A month changed both here and by another program: both versions stay on
+// disk, and the message bar (a warning, kept until closed) says where.
+TEST_F(JournalTest, ASaveOverAnOutsideChangeSaysWhereTheOtherVersionIs) {
+    std::string dir = make_journal("J", kThreeMonths);
+    start({dir, std::nullopt});
+    write_text(dir + "/2024-05.txt", "2: {text: 'Added by the phone'}\n");
+    struct timespec times[2] = {{1715612345, 250000000}, {1715612345, 250000000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir + "/2024-05.txt").c_str(), times, 0), 0);
+    window_->text = "Written on the third";
+
+    journal_->save_to_disk();
+
+    std::string copy = dir + "/2024-05.CONFLICT_BACKUP1715612345.25.txt";
+    EXPECT_EQ(TempDir::read(copy), "2: {text: 'Added by the phone'}\n");
+    EXPECT_EQ(load_all_months_from_disk(dir).at("2024-05")->get_day(3).text(),
+              "Written on the third");
+    const auto& warning = window_->last_message();
+    std::string plain = "May 2024: your version is saved in " + dir +
+                        "/2024-05.txt, the other program's version is kept in " + copy + ".";
+    EXPECT_EQ(warning.type, MessageType::kWarning);
+    EXPECT_EQ(warning.title, "Another program changed the journal too");
+    EXPECT_EQ(warning.message, markup_escaped(plain)) << "the window shows markup";
+    EXPECT_TRUE(log_.contains(record(log::kWarning, warning.title + ". " + plain)));
+
+    // The next save has nothing to report: the month file is the journal's own.
+    window_->text = "Written again";
+    journal_->save_to_disk();
+    EXPECT_NE(window_->last_message().type, MessageType::kWarning);
+}
+
+// ------------------------------------------------ changes by other programs
+
+// Writes a month file as another program would, with a time of its own (a
+// second apart from every other, whatever the file system's resolution).
+void write_outside(const std::string& path, const std::string& text, long seconds) {
+    write_text(path, text);
+    struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+bool has_conflict_copy(const std::string& dir) {
+    for (const std::string& name : list_names(dir)) {
+        if (name.find("CONFLICT") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+TEST_F(JournalTest, AMonthChangedOutsideWithoutEditsIsShownAtOnce) {
+    std::string dir = make_journal("J", kThreeMonths);
+    start({dir, std::nullopt});
+    journal_->get_word_count_dict();  // counts kept from here on
+    int cloud_updates = window_->cloud_updates;
+
+    // The phone added the shown day and removed the 13th.
+    write_outside(dir + "/2024-05.txt",
+                  "1: {text: 'May first', Work: {Meeting: null}}\n"
+                  "3: {text: 'Phoned #family', Calls: null}\n",
+                  1715612345);
+    EXPECT_TRUE(journal_->check_outside_changes());
+
+    EXPECT_EQ(window_->reloaded, Strings{"2024-05"});
+    EXPECT_EQ(window_->text, "Phoned #family") << "the shown day";
+    EXPECT_TRUE(window_->pane.find("Calls")) << "its tag pane";
+    EXPECT_TRUE(window_->marks.at(3));
+    EXPECT_FALSE(window_->marks.at(13)) << "calendar marks";
+    EXPECT_EQ(window_->categories, (Strings{"Calls", "Work", "family", "work"}));
+    EXPECT_NE(std::find(window_->search_entries.begin(), window_->search_entries.end(), "#family"),
+              window_->search_entries.end());
+    EXPECT_EQ(window_->cloud_updates, cloud_updates + 1);
+    EXPECT_GE(window_->search_updates, 1);
+    EXPECT_EQ(window_->last_message().message, "Loaded what another program wrote to May 2024");
+    EXPECT_EQ(window_->last_message().type, MessageType::kInfo);
+    auto words = journal_->get_word_count_dict();
+    EXPECT_NE(std::find(words.begin(), words.end(), std::pair<std::string, long>{"phoned", 1}),
+              words.end())
+        << "the kept word counts follow";
+    EXPECT_EQ(dates(journal_->days()),
+              (Strings{"2023-12-31", "2024-04-28", "2024-05-01", "2024-05-03"}));
+
+    // Nothing is unsaved, and the next save writes nothing over the file.
+    EXPECT_FALSE(journal_->months().at("2024-05")->edited());
+    journal_->save_to_disk();
+    EXPECT_EQ(window_->last_message().message, "Nothing to save");
+    EXPECT_FALSE(has_conflict_copy(dir));
+    // The shown month, when its file first appears outside.
+    journal_->change_date(Date{2024, 6, 10});
+    write_outside(dir + "/2024-06.txt", "10: {text: 'Written in the editor'}\n", 1715612400);
+    journal_->check_outside_changes();
+    EXPECT_EQ(window_->text, "Written in the editor");
+    EXPECT_TRUE(window_->marks.at(10));
+}
+
+TEST_F(JournalTest, TheJournalsOwnSavesAreNoOutsideChanges) {
+    std::string dir = make_journal("J", kThreeMonths);
+    start({dir, std::nullopt});
+    window_->text = "Saved here";
+    journal_->save_to_disk();
+    journal_->change_date(Date{2024, 8, 1});
+    window_->text = "A new month";
+    journal_->save_to_disk();
+    std::size_t messages = window_->messages.size();
+
+    EXPECT_TRUE(journal_->check_outside_changes());
+
+    EXPECT_EQ(window_->reloaded, Strings{});
+    EXPECT_EQ(window_->messages.size(), messages);
+    window_->text = "A new month, longer";
+    journal_->save_to_disk();
+    EXPECT_FALSE(has_conflict_copy(dir));
+}
+
+// Both sides keep their words: the check leaves the month alone, the save
+// writes the journal's version and keeps the other one beside it.
+TEST_F(JournalTest, AMonthChangedOnBothSidesWaitsForTheSave) {
+    std::string dir = make_journal("J", kThreeMonths);
+    start({dir, std::nullopt});
+    window_->text = "Typed here";
+    std::string theirs = "2: {text: 'Added by the phone'}\n13: {text: 'May 13'}\n";
+    write_outside(dir + "/2024-05.txt", theirs, 1715612345);
+    std::size_t messages = window_->messages.size();
+
+    EXPECT_TRUE(journal_->check_outside_changes());
+    EXPECT_EQ(window_->reloaded, Strings{});
+    EXPECT_EQ(window_->text, "Typed here");
+    EXPECT_EQ(window_->messages.size(), messages);
+
+    journal_->save_to_disk();
+    EXPECT_EQ(TempDir::read(dir + "/2024-05.CONFLICT_BACKUP1715612345.0.txt"), theirs);
+    std::unique_ptr<Month> mine = std::move(load_all_months_from_disk(dir).at("2024-05"));
+    EXPECT_EQ(mine->get_day(3).text(), "Typed here");
+    EXPECT_EQ(mine->get_day(1).text(), "May first");
+    EXPECT_EQ(window_->last_message().type, MessageType::kWarning);
+    EXPECT_EQ(window_->last_message().title, "Another program changed the journal too");
+}
+
+TEST_F(JournalTest, ANewMonthFileIsLoaded) {
+    std::string dir = make_journal("J", kThreeMonths);
+    start({dir, std::nullopt});
+    write_outside(dir + "/2024-07.txt", "4: {text: 'Summer #holiday', Travel: null}\n", 1715612345);
+
+    journal_->check_outside_changes();
+
+    EXPECT_EQ(window_->reloaded, Strings{"2024-07"});
+    EXPECT_EQ(window_->categories, (Strings{"Travel", "Work", "holiday", "work"}));
+    EXPECT_EQ(dates(journal_->get_days_in_date_range(Date{2024, 7, 1}, std::nullopt)),
+              Strings{"2024-07-04"});
+    EXPECT_FALSE(window_->marks.contains(4)) << "another month than the shown one";
+    EXPECT_EQ(window_->last_message().message, "Loaded what another program wrote to July 2024");
+    journal_->save_to_disk();
+    EXPECT_EQ(window_->last_message().message, "Nothing to save");
+}
+
+// Nothing that appears in the directory ends the program or blocks it: a
+// file that cannot be read is reported once, and the journal keeps its own.
+TEST_F(JournalTest, AMonthFileThatCannotBeReadIsReportedAndLeftAlone) {
+    std::string dir = make_journal("J", kThreeMonths);
+    std::string elsewhere = make_journal("Elsewhere", {{"2024-10.txt", "1: {text: linked}\n"}});
+    start({dir, std::nullopt});
+    write_outside(dir + "/2024-08.txt", "1: {text: x\n", 1715612345);
+    write_outside(dir + "/2024-04.txt", "28: [a list]\n", 1715612345);
+    ASSERT_EQ(::mkfifo((dir + "/2024-09.txt").c_str(), 0600), 0);
+    fs::create_symlink(elsewhere + "/2024-10.txt", dir + "/2024-10.txt");
+    std::size_t messages = window_->messages.size();
+
+    EXPECT_TRUE(journal_->check_outside_changes());
+
+    EXPECT_EQ(journal_->exit_status(), 0);
+    ASSERT_EQ(window_->messages.size(), messages + 3) << "April, August and the pipe";
+    for (std::size_t i = messages; i < window_->messages.size(); ++i) {
+        EXPECT_EQ(window_->messages[i].type, MessageType::kError);
+        EXPECT_EQ(window_->messages[i].title,
+                  "A month file changed by another program cannot be read");
+    }
+    EXPECT_NE(window_->messages[messages].message.find(dir + "/2024-04.txt: "), std::string::npos);
+    EXPECT_NE(window_->messages[messages + 2].message.find("Not a regular file"),
+              std::string::npos);
+    EXPECT_EQ(journal_->get_day(Date{2024, 4, 28}).text(), "April day #work")
+        << "the journal keeps what it had";
+    EXPECT_EQ(journal_->months().count("2024-08"), 0u);
+    EXPECT_EQ(journal_->months().count("2024-10"), 0u) << "a link is not followed";
+    EXPECT_EQ(window_->reloaded, Strings{});
+
+    journal_->check_outside_changes();
+    EXPECT_EQ(window_->messages.size(), messages + 3) << "reported once";
+
+    write_outside(dir + "/2024-08.txt", "1: {text: 'mended'}\n", 1715612400);
+    journal_->check_outside_changes();
+    EXPECT_EQ(journal_->get_day(Date{2024, 8, 1}).text(), "mended");
 }
 
 TEST_F(JournalTest, WriteFailuresKeepEveryUnsavedMonth) {

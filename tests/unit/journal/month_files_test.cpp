@@ -407,10 +407,15 @@ TEST(MonthFiles, KeepsAConflictCopy) {
     months["2024-05"]->get_day(5).set_text("mine, edited");
     months["2024-05"]->set_edited(true);
     LogCapture log;
+    std::vector<ConflictCopy> copies;
 
-    EXPECT_TRUE(save_months_to_disk(months, dir.path()));
+    EXPECT_TRUE(save_months_to_disk(months, dir.path(), false, real_disk(), &copies));
 
     std::string conflict = dir / "2024-05.CONFLICT_BACKUP1715612345.25.txt";
+    ASSERT_EQ(copies.size(), 1u) << "the caller learns of the copy, to tell the user";
+    EXPECT_EQ(copies[0].month_key, "2024-05");
+    EXPECT_EQ(copies[0].month_path, dir / "2024-05.txt");
+    EXPECT_EQ(copies[0].copy_path, conflict);
     EXPECT_EQ(TempDir::read(conflict), "5: {text: theirs}\n");
     EXPECT_EQ(mtime_of(conflict), 1715612345.25) << "the copy keeps the modification time";
     EXPECT_EQ(mode_of(conflict), 0640u) << "and the permissions";
@@ -426,9 +431,12 @@ TEST(MonthFiles, KeepsAConflictCopy) {
     months["2024-06"] = std::make_unique<Month>(2024, 6);
     months["2024-06"]->get_day(1).set_text("inside");
     months["2024-06"]->set_edited(true);
-    EXPECT_TRUE(save_months_to_disk(months, dir.path()));
+    copies.clear();
+    EXPECT_TRUE(save_months_to_disk(months, dir.path(), false, real_disk(), &copies));
     EXPECT_EQ(TempDir::read(dir / "2024-06.CONFLICT_BACKUP1715612345.0.txt"),
               "1: {text: outside}\n");
+    ASSERT_EQ(copies.size(), 1u) << "the month saved before is no conflict any more";
+    EXPECT_EQ(copies[0].month_key, "2024-06");
 }
 
 TEST(MonthFiles, FormatsConflictTimes) {
