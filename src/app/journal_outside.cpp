@@ -103,6 +103,17 @@ bool Journal::check_outside_changes() {
             }
         }
         if (!read) {
+            // A file still being written (by a program that writes in place)
+            // is not broken: the monitor calls again once it is done.
+            std::optional<FileInfo> now;
+            try {
+                now = disk().stat(file.path);
+            } catch (const std::exception&) {
+            }
+            if (!now || !same_file(*now, *info)) {
+                noticed_.erase(key);
+                continue;
+            }
             show_plain_message(file.path + ": " + reason + "\n" +
                                    _("It was not loaded; the journal keeps the version it has."),
                                _("A month file changed by another program cannot be read"),
