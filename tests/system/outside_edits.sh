@@ -22,27 +22,13 @@ if [ -z "${DAYLEAF_TEST_DBUS:-}" ]; then
     DAYLEAF_TEST_DBUS=1 exec dbus-run-session -- bash "$0" "$@"
 fi
 source "$(dirname "$0")/common.bash"
-[ -n "${KEEP:-}" ] && echo "WORK=$WORK" >&2
-trap 'kill -KILL "${pid:-}" 2>/dev/null; [ -n "${KEEP:-}" ] || rm -rf "$WORK"' EXIT
+trap 'kill -KILL "${pid:-}" 2>/dev/null; rm -rf "$WORK"' EXIT
 
 home=$WORK/home
 journal=$WORK/Synced
 log=$home/.dayleaf/dayleaf.log
-mkdir -p "$home/.dayleaf" "$journal"
-printf 'firstStart=0\nautoSwitchMode=0\nshowTagsPane=1\nexportDateFormat=%%Y-%%m-%%d\n' \
-    >"$home/.dayleaf/configuration.cfg"
+mkdir -p "$journal"
 printf '1:\n  text: First\n' >"$journal/2024-05.txt"
-
-key() { xdotool key --clearmodifiers --delay 80 "$@"; sleep 0.3; }
-
-# Waits up to twenty seconds for the file to hold the text.
-wait_for_text() {  # wait_for_text FILE TEXT
-    for _ in $(seq 1 200); do
-        grep -qF -- "$2" "$1" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    return 1
-}
 
 # How often the log holds the text.
 log_count() { grep -cF -- "$1" "$log" 2>/dev/null || true; }
@@ -56,16 +42,6 @@ wait_for_log() {  # wait_for_log TEXT COUNT_BEFORE
     return 1
 }
 
-title() { xdotool getwindowname "$wid"; }
-
-wait_title_has() {
-    for _ in $(seq 1 200); do
-        case "$(title)" in *"$1"*) return 0 ;; esac
-        sleep 0.1
-    done
-    return 1
-}
-
 # Writes a month file the way sync clients do: a scratch file, then a rename.
 write_outside() {  # write_outside NAME TEXT
     printf '%b' "$2" >"$journal/.$1.part"
@@ -74,20 +50,8 @@ write_outside() {  # write_outside NAME TEXT
 
 conflict_copies() { ls "$journal" | grep -c CONFLICT_BACKUP || true; }
 
-HOME=$home "$DAYLEAF" --date 2024-05-01 "$journal" >"$WORK/out" 2>"$WORK/err" &
-pid=$!
-wid=""
-for _ in $(seq 1 600); do
-    wid=$(xdotool search --onlyvisible --name '^Dayleaf' 2>/dev/null | head -1)
-    [ -n "$wid" ] && break
-    sleep 0.1
-done
-if [ -z "$wid" ]; then
-    fail "no window came up: $(cat "$WORK/out" "$WORK/err")"
-    exit 1
-fi
-sleep 1
-xdotool windowfocus --sync "$wid" 2>/dev/null
+start_with_config "$home" 'autoSwitchMode=0\nshowTagsPane=1\nexportDateFormat=%Y-%m-%d\n' \
+    --date 2024-05-01 "$journal" || exit 1
 
 # --- a changed month without unsaved edits: loaded and shown at once --------
 loaded="written by another program"
