@@ -3,7 +3,10 @@
 # it fail/check and a scratch directory $WORK. The caller sets its own trap.
 
 if [ -z "${DAYLEAF_TEST_XVFB:-}" ]; then
-    DAYLEAF_TEST_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+    # Each script gets its own server; a random first display number keeps
+    # scripts that start at the same moment from racing for the same one.
+    DAYLEAF_TEST_XVFB=1 exec xvfb-run -a -n $((100 + RANDOM % 800)) \
+        -s "-screen 0 1280x1024x24" bash "$0" "$@"
 fi
 export NO_AT_BRIDGE=1
 unset DAYLEAF_APP_DIR
