@@ -213,12 +213,13 @@ quillmark::Filter hashtag_filter(const std::string& target) {
                     addresses.emplace_back(start, start + link.target.size());
                 }
             });
+        // Links come in order and do not overlap, and so do the matches: one
+        // walk over both.
+        std::size_t next = 0;
         auto in_address = [&](std::size_t pos) {
-            for (const auto& [start, end] : addresses) {
-                if (pos >= start && pos < end)
-                    return true;
-            }
-            return false;
+            while (next < addresses.size() && addresses[next].second <= pos)
+                ++next;
+            return next < addresses.size() && addresses[next].first <= pos;
         };
         line = hashtag.sub(
             [&](const Match& m) {

@@ -45,6 +45,14 @@ const Case kCases[] = {
      30000},
     {"bracketed words before a dash", [] { return repeat("[a b] ", 30000) + "-"; }, "html",
      "<a href=", 30000},
+    // Each hashtag is looked up among the line's links once, not against all
+    // of them (which took 20 s for 2 MB).
+    {"addresses with anchors between hashtags",
+     [] { return repeat("http://a.bc/#x #tag ", 30000); }, "html", "<a href=\"http://a.bc/#x\">",
+     30000},
+    {"hashtags between addresses with anchors",
+     [] { return repeat("http://a.bc/#x #tag ", 30000); }, "html",
+     "<span style=\"color:red\">#tag</span>", 30000},
     {"coloured words", [] { return repeat("{a|color:red} ", 30000); }, "html",
      "<span style=\"color:red\">a</span>", 30000},
 };
