@@ -199,7 +199,8 @@ TEST_F(PreferencesTest, CancelKeepsEverySettingAndTheFont) {
             EXPECT_EQ(editor_font(), "Serif 15");
         },
         GTK_RESPONSE_CANCEL);
-    test::pump_events();
+    // The view takes a new font at its next style update.
+    test::run_until([&] { return editor_font() == "Monospace 11"; }, 3000);
     EXPECT_EQ(editor_font(), "Monospace 11");
     EXPECT_EQ(config().entries(), before);
 }
