@@ -264,10 +264,10 @@ class RealDisk : public Disk {
 }  // namespace
 
 DiskError::DiskError(int code, const std::string& path)
-    : std::runtime_error(errno_message(code, path)), code_(code) {}
+    : std::runtime_error(errno_message(code, path)), code_(code), reason_(std::strerror(code)) {}
 
 DiskError::DiskError(int code, const std::string& path, const std::string& reason)
-    : std::runtime_error(reason + ": '" + path + "'"), code_(code) {}
+    : std::runtime_error(reason + ": '" + path + "'"), code_(code), reason_(reason) {}
 
 Disk& real_disk() {
     static RealDisk disk;

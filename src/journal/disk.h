@@ -28,9 +28,12 @@ class DiskError : public std::runtime_error {
     // The message reads "{reason}: '{path}'".
     DiskError(int code, const std::string& path, const std::string& reason);
     int code() const { return code_; }
+    // What went wrong, without the path: the system's text or the reason.
+    const std::string& reason() const { return reason_; }
 
   private:
     int code_;
+    std::string reason_;
 };
 
 // No journal file is anywhere near this size; a larger one (or a device that

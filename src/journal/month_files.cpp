@@ -3,6 +3,7 @@
 #include <yaml.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <limits>
 #include <optional>
@@ -92,11 +93,12 @@ std::optional<long long> resolve_int(std::string_view s) {
 // Ends the schema walk: well-formed YAML whose content is no month.
 struct ContentProblem {
     std::string message;
+    int line = 0;  // 0: the line of the event being read
 };
 
 class EventReader {
   public:
-    EventReader(std::string_view data, const std::string& name) : name_(name) {
+    EventReader(std::string_view data, const std::string& name) : data_(data), name_(name) {
         yaml_parser_initialize(&parser_);
         yaml_parser_set_encoding(&parser_, YAML_UTF8_ENCODING);
         yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(data.data()),
@@ -118,8 +120,12 @@ class EventReader {
         if (parser_.error != YAML_NO_ERROR || !yaml_parser_parse(&parser_, &event_))
             fail();
         has_event_ = true;
+        line_ = static_cast<int>(event_.start_mark.line) + 1;
         return event_;
     }
+
+    // The line where the event last read begins, counted from 1.
+    int line() const { return line_; }
 
     // Reads the rest of the stream, so that a syntax error after a content
     // problem is reported as what it is.
@@ -132,7 +138,9 @@ class EventReader {
     }
 
     [[noreturn]] void syntax_error(const std::string& message) {
-        throw MonthFileSyntaxError(message + "\n" + mark(parser_.mark));
+        throw MonthFileSyntaxError(message + "\n" + mark(parser_.mark), name_,
+                                   static_cast<int>(parser_.mark.line) + 1,
+                                   message.substr(0, message.find('\n')));
     }
 
   private:
@@ -145,21 +153,30 @@ class EventReader {
         std::string problem = parser_.problem ? parser_.problem : "unknown error";
         if (parser_.error == YAML_READER_ERROR) {
             // Bytes that are no UTF-8, or characters YAML does not allow.
-            throw ContentProblem{problem + " (byte " + std::to_string(parser_.problem_offset) +
-                                 ")"};
+            std::size_t offset = std::min(parser_.problem_offset, data_.size());
+            int line =
+                1 + static_cast<int>(std::count(data_.begin(), data_.begin() + offset, '\n'));
+            throw ContentProblem{problem + " (byte " + std::to_string(parser_.problem_offset) + ")",
+                                 line};
         }
         if (parser_.error == YAML_MEMORY_ERROR)
-            throw MonthFileReadError("out of memory");
+            throw MonthFileReadError("out of memory", name_);
         std::string message;
         if (parser_.context) {
             message += parser_.context;
             message += "\n" + mark(parser_.context_mark) + "\n";
         }
         message += problem + "\n" + mark(parser_.problem_mark);
-        throw MonthFileSyntaxError(message);
+        std::string reason = problem;
+        if (parser_.context)
+            reason += std::string(" (") + parser_.context + ")";
+        throw MonthFileSyntaxError(message, name_, static_cast<int>(parser_.problem_mark.line) + 1,
+                                   reason);
     }
 
+    std::string_view data_;
     std::string name_;
+    int line_ = 0;
     yaml_parser_t parser_{};
     yaml_event_t event_{};
     bool has_event_ = false;
@@ -217,8 +234,7 @@ std::string string_scalar(const yaml_event_t& e, const char* what) {
     return std::string(scalar_value(e));
 }
 
-// Keeps the first position of a repeated key, as a mapping does, without
-// quadratic time for long mappings.
+// Finds a repeated key of a mapping without quadratic time for long ones.
 class KeyIndex {
   public:
     // The index of `key`, or npos after recording it at `position`.
@@ -275,9 +291,17 @@ DayContent parse_day(EventReader& reader, int day_number) {
             break;
         has_keys = true;
         std::string name = string_scalar(key, "a category name");
+        // A key given twice is refused rather than read as "the last wins":
+        // the first copy would silently go at the next save.
+        bool is_text = name == "text";
+        if (is_text ? has_text
+                    : index.find_or_add(name, names.size(), names) != std::string::npos) {
+            throw ContentProblem{"day " + std::to_string(day_number) + " holds the key '" + name +
+                                 "' twice"};
+        }
         const yaml_event_t& value = reader.next();
         expect_no_alias(value);
-        if (name == "text") {
+        if (is_text) {
             if (value.type != YAML_SCALAR_EVENT)
                 throw ContentProblem{"a day's text is no text"};
             day.text = is_null(value) ? std::string() : std::string(scalar_value(value));
@@ -290,13 +314,8 @@ DayContent parse_day(EventReader& reader, int day_number) {
         } else if (!is_null(value)) {
             throw ContentProblem{"the category '" + name + "' holds a text"};
         }
-        std::size_t at = index.find_or_add(name, names.size(), names);
-        if (at == std::string::npos) {
-            names.push_back(std::move(name));
-            values.push_back(std::move(entries));
-        } else {
-            values[at] = std::move(entries);
-        }
+        names.push_back(std::move(name));
+        values.push_back(std::move(entries));
     }
     if (has_keys && !has_text) {
         throw ContentProblem{"day " + std::to_string(day_number) + " has no text"};
@@ -331,6 +350,8 @@ MonthContent parse_month(EventReader& reader, int year, int month) {
                                  std::to_string(*number) + " does not exist"};
         }
         int day_number = static_cast<int>(*number);
+        if (content.count(day_number) != 0)
+            throw ContentProblem{"day " + std::to_string(day_number) + " is given twice"};
         const yaml_event_t& value = reader.next();
         expect_no_alias(value);
         if (value.type == YAML_MAPPING_START_EVENT) {
@@ -663,7 +684,7 @@ std::unique_ptr<Month> load_month_file(const JournalFile& file, Disk& disk) {
         data = disk.read_file(at.path, &info);
     } catch (const DiskError& e) {
         log::error("Error: The file " + file.path + " could not be read");
-        throw MonthFileReadError(e.what());
+        throw MonthFileReadError(e.what(), file.path, 0, e.reason());
     }
     double mtime = info.mtime;
     try {
@@ -777,11 +798,12 @@ MonthContent parse_month_content(std::string_view data, int year, int month,
     try {
         return parse_stream(reader, year, month);
     } catch (const ContentProblem& problem) {
+        int line = problem.line > 0 ? problem.line : reader.line();
         try {
             reader.drain();
         } catch (const ContentProblem&) {
         }
-        throw MonthFileContentError(problem.message);
+        throw MonthFileContentError(problem.message, name, line);
     }
 }
 
@@ -838,56 +860,90 @@ bool write_month(Month& month, const std::string& directory, Disk& disk,
     const std::string new_path = join_path(at.directory, at.key + ".new.txt");
     const std::string old_path = join_path(at.directory, at.key + ".old.txt");
 
-    // Every file the protocol writes is created afresh, never opened where
-    // it stands: a name that holds a link writes nothing through it.
-    clear_scratch_name(new_path, disk);
-    disk.create_file(new_path, emit_month_content(content));
-
-    // Read the file back from the disk: what is compared is what a later start
-    // will load. A file that does not even parse is a failed write like any
-    // other mismatch.
-    bool same = false;
-    try {
-        same = parse_month_content(disk.read_file(new_path), month.year_number(),
-                                   month.month_number(), new_path) == content;
-    } catch (const std::exception&) {
-        same = false;
-    }
-    if (!same) {
-        try {
-            disk.remove(new_path);
-        } catch (const DiskError&) {
-        }
-        throw MonthFileWriteError("writing month file to disk failed");
-    }
-
-    bool has_old = false;
+    // The files this attempt creates. Should it fail (a full disk above
+    // all), they go again: a partial new file or copy would only keep the
+    // disk full, and the month file is untouched until the rename.
+    std::vector<std::string> created;
     std::optional<std::string> conflict_path;
-    if (std::optional<FileInfo> existing = disk.stat(path)) {
-        if (changed_on_disk(month, *existing)) {
-            conflict_path = join_path(
-                at.directory, at.key + ".CONFLICT_BACKUP" + format_mtime(existing->mtime) + ".txt");
-            log::debug("Last edit time of " + path + " conflicts with edit time at file load\n" +
-                       "--> Backing up to " + *conflict_path);
-            clear_scratch_name(*conflict_path, disk);
-            disk.copy_file(path, *conflict_path, true);
+    auto create = [&](const std::string& name, auto&& make) {
+        try {
+            make();
+        } catch (const DiskError& e) {
+            // Whatever was at the name already is not ours to remove.
+            if (e.code() != EEXIST)
+                created.push_back(name);
+            throw;
         }
-        // A scratch copy, removed once the new file is in place: the month
-        // file itself is replaced in one step, so it need not reach the disk.
-        clear_scratch_name(old_path, disk);
-        disk.copy_file(path, old_path, false);
-        has_old = true;
+        created.push_back(name);
+    };
+
+    try {
+        // Every file the protocol writes is created afresh, never opened
+        // where it stands: a name that holds a link writes nothing through it.
+        clear_scratch_name(new_path, disk);
+        create(new_path, [&] { disk.create_file(new_path, emit_month_content(content)); });
+
+        // Read the file back from the disk: what is compared is what a later
+        // start will load. A file that does not even parse is a failed write
+        // like any other mismatch.
+        bool same = false;
+        try {
+            same = parse_month_content(disk.read_file(new_path), month.year_number(),
+                                       month.month_number(), new_path) == content;
+        } catch (const std::exception&) {
+            same = false;
+        }
+        if (!same)
+            throw MonthFileWriteError("writing month file to disk failed");
+
+        if (std::optional<FileInfo> existing = disk.stat(path)) {
+            if (changed_on_disk(month, *existing)) {
+                conflict_path =
+                    join_path(at.directory,
+                              at.key + ".CONFLICT_BACKUP" + format_mtime(existing->mtime) + ".txt");
+                log::debug("Last edit time of " + path +
+                           " conflicts with edit time at file load\n" + "--> Backing up to " +
+                           *conflict_path);
+                clear_scratch_name(*conflict_path, disk);
+                create(*conflict_path, [&] { disk.copy_file(path, *conflict_path, true); });
+            }
+            // A scratch copy, removed once the new file is in place: the month
+            // file itself is replaced in one step, so it need not reach the disk.
+            clear_scratch_name(old_path, disk);
+            create(old_path, [&] { disk.copy_file(path, old_path, false); });
+        }
+
+        // The new file's data reached the disk in create_file; its name and
+        // the copies do here. Only then is the month file replaced, in one
+        // step: a crash from here on leaves the old file or the new one. (The
+        // rename itself reaches the disk with the next flush of the directory
+        // or the file system's own commit.) The new file already has mode 0600.
+        disk.sync_directory(at.directory);
+        disk.rename(new_path, path);
+    } catch (...) {
+        for (auto it = created.rbegin(); it != created.rend(); ++it) {
+            try {
+                disk.remove(*it);
+            } catch (const DiskError&) {
+            }
+        }
+        throw;
     }
 
-    // The new file's data reached the disk in create_file; its name and the
-    // copies do here. Only then is the month file replaced, in one step: a
-    // crash from here on leaves the old file or the new one. (The rename
-    // itself reaches the disk with the next flush of the directory or the
-    // file system's own commit.) The new file already has mode 0600.
-    disk.sync_directory(at.directory);
-    disk.rename(new_path, path);
-    if (has_old)
-        disk.remove(old_path);
+    // The month is saved. A copy of the previous file that cannot be removed
+    // is a leftover, not a failure: reporting one would keep the month marked
+    // with the old file's time, and every later save would take the
+    // program's own file for someone else's change.
+    if (std::find(created.begin(), created.end(), old_path) != created.end()) {
+        try {
+            disk.remove(old_path);
+        } catch (const DiskError& e) {
+            log::warning(
+                "The month is saved, but the copy of its previous version is left "
+                "over: " +
+                std::string(e.what()));
+        }
+    }
 
     std::optional<FileInfo> written = disk.stat(path);
     month.set_edited(false);

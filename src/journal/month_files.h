@@ -25,6 +25,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "journal/disk.h"
@@ -32,24 +33,47 @@
 
 namespace dayleaf {
 
-// The YAML of a month file is malformed; the message is the parser's.
-class MonthFileSyntaxError : public std::runtime_error {
+// A month file that cannot be loaded. Besides the message, which the log
+// shows, it names the file, the line (1 and up; 0 when no line is to blame)
+// and the reason in one line of its own, for a message to the user.
+class MonthFileError : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    MonthFileError(const std::string& message, std::string path = {}, int line = 0,
+                   std::string reason = {})
+        : std::runtime_error(message),
+          path_(std::move(path)),
+          line_(line),
+          reason_(reason.empty() ? message : std::move(reason)) {}
+    const std::string& path() const { return path_; }
+    int line() const { return line_; }
+    const std::string& reason() const { return reason_; }
+
+  private:
+    std::string path_;
+    int line_;
+    std::string reason_;
+};
+
+// The YAML of a month file is malformed; the message is the parser's.
+class MonthFileSyntaxError : public MonthFileError {
+  public:
+    using MonthFileError::MonthFileError;
 };
 
 // A month file cannot be read.
-class MonthFileReadError : public std::runtime_error {
+class MonthFileReadError : public MonthFileError {
   public:
-    using std::runtime_error::runtime_error;
+    using MonthFileError::MonthFileError;
 };
 
 // Well-formed YAML that holds no month: not UTF-8, not a mapping of day
-// numbers to day maps, a day without "text", a day that does not exist, or a
-// value of a kind the journal does not store.
-class MonthFileContentError : public std::runtime_error {
+// numbers to day maps, a day without "text", a day that does not exist, a
+// key given twice (a day, a day's text or a category: keeping either copy
+// would drop the other at the next save), or a value of a kind the journal
+// does not store.
+class MonthFileContentError : public MonthFileError {
   public:
-    using std::runtime_error::runtime_error;
+    using MonthFileError::MonthFileError;
 };
 
 // A month could not be saved; the month file is untouched or whole.
@@ -101,8 +125,9 @@ bool write_month(Month& month, const std::string& directory, Disk& disk = real_d
 // reader reads it back as that same string.
 std::string emit_month_content(const MonthContent& content);
 
-// The content of a month file's text. `name` only goes into messages. Throws
-// MonthFileSyntaxError and MonthFileContentError.
+// The content of a month file's text. `name` only goes into messages and the
+// errors' path. Throws MonthFileSyntaxError and MonthFileContentError, both
+// with the line at fault.
 MonthContent parse_month_content(std::string_view data, int year, int month,
                                  const std::string& name = "<month file>");
 

@@ -1,6 +1,6 @@
 // A Disk for tests: passes every call to the real file system, except the
 // calls a test has armed to fail with a system error number. A failing write
-// first writes half of its data, as a full disk does.
+// or copy first writes half of its data, as a full disk does.
 #pragma once
 
 #include <cerrno>
@@ -72,7 +72,11 @@ class FaultDisk : public Disk {
         inner_.create_file(path, data);
     }
     void copy_file(const std::string& from, const std::string& to, bool flush) override {
-        check(Op::kCopy, to);
+        if (int code = due(Op::kCopy, to)) {
+            std::string data = inner_.read_file(from);
+            inner_.create_file(to, data.substr(0, data.size() / 2));
+            throw DiskError(code, to);
+        }
         inner_.copy_file(from, to, flush);
     }
     void rename(const std::string& from, const std::string& to) override {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -194,6 +195,7 @@ TEST(MonthFiles, EveryStringReadsBackUnchanged) {
                                 ",x",
                                 "\r\n",
                                 "\r",
+                                std::string("a\0b", 3),
                                 "text",
                                 "\n",
                                 "\n\n",
@@ -301,9 +303,9 @@ TEST(MonthFiles, ReadsEveryStyleAndEmptyForms) {
         {"5:\n  text: 42\n  2024:\n  yes:\n",
          {{5, content("42", {{"2024", {}}, {"yes", {}}})}},
          "plain scalars where texts belong are taken as written"},
-        {"5:\n  text: a\n  text: b\n  W: ~\n  W: {e: }\n",
-         {{5, content("b", {{"W", Strings{"e"}}})}},
-         "a repeated key: the last value wins"},
+        {"5:\n  text: a\n  W: {e: , e: }\n",
+         {{5, content("a", {{"W", Strings{"e"}}})}},
+         "an entry given twice loses nothing"},
         {"--- !!map\n5: {text: !!str 12, W: !!null }\n",
          {{5, content("12", {{"W", std::nullopt}})}},
          "standard tags of the kinds the journal stores"},
@@ -344,12 +346,46 @@ TEST(MonthFiles, RejectsBadFiles) {
         {"5: {text: !!python/object:os.system x}\n", false, "a foreign tag"},
         {"5: {text: !!binary eA==}\n", false, "a tag of a kind the journal does not store"},
         {"5: {text: x, ~: y}\n", false, "a null key"},
+        {"5: {text: x}\n5: {text: y}\n", false, "a day given twice"},
+        {"5: {text: x}\n0x05: {text: y}\n", false, "a day given twice in two bases"},
+        {"5: {text: x, text: y}\n", false, "two texts"},
+        {"5: {text: x, W: {a: }, W: ~}\n", false, "a category given twice"},
     };
     for (const auto& c : cases) {
         if (c.syntax) {
             EXPECT_THROW(parse_month_content(c.yaml, 2024, 4), MonthFileSyntaxError) << c.why;
         } else {
             EXPECT_THROW(parse_month_content(c.yaml, 2024, 4), MonthFileContentError) << c.why;
+        }
+    }
+}
+
+// Errors name the file, the line at fault and the reason on its own, for the
+// message that tells the user why the journal cannot be opened.
+TEST(MonthFiles, ErrorsNameTheLineAndTheReason) {
+    struct Case {
+        const char* yaml;
+        int line;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"1:\n  text: x\n2: {text: y\n", 4,
+         "did not find expected ',' or '}' (while parsing a flow mapping)"},
+        {"1: {text: x}\n---\n2: {text: y}\n", 2, "expected a single document in the stream"},
+        {"1:\n  text: x\n\n1:\n  text: y\n", 4, "day 1 is given twice"},
+        {"1:\n  text: x\n  text: y\n", 3, "day 1 holds the key 'text' twice"},
+        {"1:\n  text: x\n  Work: ~\n  Work: {a: }\n", 4, "day 1 holds the key 'Work' twice"},
+        {"1:\n  text: x\n2:\n  text: [x]\n", 4, "unexpected list"},
+        {"1:\n  text: ok\n2:\n  text: \"\xc3\"\n", 4, "invalid trailing UTF-8 octet (byte 27)"},
+    };
+    for (const Case& c : cases) {
+        try {
+            parse_month_content(c.yaml, 2024, 5, "/j/2024-05.txt");
+            ADD_FAILURE() << "accepted: " << c.yaml;
+        } catch (const MonthFileError& e) {
+            EXPECT_EQ(e.path(), "/j/2024-05.txt") << c.yaml;
+            EXPECT_EQ(e.line(), c.line) << c.yaml;
+            EXPECT_EQ(e.reason(), c.reason) << c.yaml;
         }
     }
 }
@@ -500,11 +536,20 @@ TEST(MonthFiles, FailedStepsLeaveTheMonthFileWholeAndTheMonthsMarked) {
         {Op::kWrite, EACCES, ".new.txt", "[Errno 13] Permission denied: '",
          "an unwritable directory"},
         {Op::kCopy, EIO, ".old.txt", "[Errno 5] Input/output error: '", "the copy fails"},
+        {Op::kCopy, ENOSPC, ".CONFLICT", "[Errno 28] No space left on device: '",
+         "the conflict copy fills the disk"},
         {Op::kSyncDirectory, EIO, "", "[Errno 5] Input/output error: '", "the directory's flush"},
         {Op::kRename, EXDEV, ".new.txt", "[Errno 18] Invalid cross-device link: '", "the rename"},
     };
     for (const auto& c : cases) {
         Edited journal;
+        // Someone else touched the month file: the save keeps a conflict copy.
+        const bool outside = std::string(c.path_part) == ".CONFLICT";
+        if (outside) {
+            std::filesystem::last_write_time(
+                journal.dir / "2024-05.txt",
+                std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+        }
         FaultDisk disk;
         disk.arm(c.op, c.code, c.path_part);
         try {
@@ -516,18 +561,41 @@ TEST(MonthFiles, FailedStepsLeaveTheMonthFileWholeAndTheMonthsMarked) {
         }
         EXPECT_EQ(TempDir::read(journal.dir / "2024-05.txt"), journal.before) << c.why;
         EXPECT_TRUE(journal.both_edited()) << c.why << ": the loop stops at the first failure";
-        if (c.op == Op::kRename) {
-            EXPECT_EQ(TempDir::read(journal.dir / "2024-05.old.txt"), journal.before)
-                << "the copy of the previous content is kept";
-        }
+        EXPECT_EQ(list_names(journal.dir.path()), (Strings{"2024-05.txt", "2024-06.txt"}))
+            << c.why << ": the partial files of the attempt are removed";
 
         disk.disarm();
         EXPECT_TRUE(save_months_to_disk(journal.months, journal.dir.path(), false, disk))
             << c.why << ": a later save succeeds";
         EXPECT_EQ(load_all_months_from_disk(journal.dir.path()).at("2024-05")->get_day(1).text(),
                   "new 2024-05");
-        EXPECT_EQ(list_names(journal.dir.path()), (Strings{"2024-05.txt", "2024-06.txt"})) << c.why;
+        EXPECT_EQ(list_names(journal.dir.path()).size(), outside ? 3u : 2u) << c.why;
     }
+}
+
+// Once the new month file is in place the month is saved, even when the copy
+// of its previous version cannot be removed: the month keeps the new file's
+// time, so the next save takes the file for its own, not for an outside change.
+TEST(MonthFiles, ALeftoverCopyAfterTheReplacementIsNoFailure) {
+    Edited journal;
+    LogCapture log;
+    FaultDisk disk;
+    disk.arm(FaultDisk::Op::kRemove, EACCES, "2024-05.old.txt");
+    EXPECT_TRUE(save_months_to_disk(journal.months, journal.dir.path(), false, disk));
+    EXPECT_FALSE(journal.months.at("2024-05")->edited());
+    EXPECT_TRUE(log.contains(record(log::kWarning,
+                                    "The month is saved, but the copy of its previous version is "
+                                    "left over: [Errno 13] Permission denied: '" +
+                                        journal.dir / "2024-05.old.txt" + "'")));
+    EXPECT_EQ(journal.months.at("2024-05")->mtime(),
+              real_disk().stat(journal.dir / "2024-05.txt")->mtime);
+
+    disk.disarm();
+    journal.months.at("2024-05")->get_day(1).set_text("again");
+    journal.months.at("2024-05")->set_edited(true);
+    EXPECT_TRUE(save_months_to_disk(journal.months, journal.dir.path(), false, disk));
+    EXPECT_EQ(list_names(journal.dir.path()), (Strings{"2024-05.txt", "2024-06.txt"}))
+        << "no conflict copy of the program's own file; the leftover goes with the next save";
 }
 
 TEST(MonthFiles, AFailureLaterInTheLoopKeepsTheEarlierMonthsWritten) {
