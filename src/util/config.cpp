@@ -1,9 +1,11 @@
 #include "util/config.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 #include "util/filesystem.h"
 #include "util/log.h"
@@ -184,19 +186,33 @@ Config::Value Config::get(const std::string& key) const {
     return it == entries_.end() ? Value() : it->second;
 }
 
+bool Config::disk_full() const {
+    return last_error_ == ENOSPC || last_error_ == EDQUOT;
+}
+
 bool Config::save_to_disk() {
     if (!changed())
         return true;
     std::string content = serialize(entries_);
-    bool ok = false;
+    last_error_ = 0;
     try {
         make_directory(dirname(abspath(filename_)));
-        ok = write_file(abspath(filename_), content);
+        // Replaced as a whole: a configuration cut short (by a full disk,
+        // say) would read as a first start with an empty journal.
+        replace_file(abspath(filename_), content);
+    } catch (const std::system_error& e) {
+        last_error_ = e.code().value() != 0 ? e.code().value() : EIO;
+        log::error(e.what());
     } catch (const std::exception& e) {
+        last_error_ = EIO;
         log::error(e.what());
     }
-    if (!ok) {
-        log::error("Configuration could not be saved. Please check your permissions");
+    if (last_error_ != 0) {
+        if (disk_full()) {
+            log::error("Configuration could not be saved: the disk is full");
+        } else {
+            log::error("Configuration could not be saved. Please check your permissions");
+        }
         return false;
     }
     log::info("Configuration has been saved to " + filename_);

@@ -87,9 +87,12 @@ class Config {
 
     bool changed() const { return entries_ != old_config_; }
     void save_state() { old_config_ = entries_; }
-    // Writes the file when changed(); true when nothing needed writing or
-    // the write succeeded. Logs the outcome.
+    // Replaces the file as a whole when changed() (a failure leaves the
+    // previous file as it was); true when nothing needed writing or the write
+    // succeeded. Logs the outcome.
     bool save_to_disk();
+    // Whether the last save failed because the disk (or the user's quota) is full.
+    bool disk_full() const;
 
     // Map access.
     bool contains(const std::string& key) const { return entries_.count(key) != 0; }
@@ -114,6 +117,7 @@ class Config {
     std::string filename_;
     Map entries_;
     Map old_config_;
+    int last_error_ = 0;  // of the last save_to_disk, as errno
 };
 
 }  // namespace dayleaf

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <system_error>
 
 #include "util/config.h"
 #include "util/log.h"
@@ -351,6 +352,66 @@ bool write_file(const std::string& path, std::string_view text) {
     if (::close(fd) != 0)
         return fail(errno);
     return true;
+}
+
+void replace_file(const std::string& path, std::string_view text) {
+    auto fail = [](int err, const std::string& what) {
+        throw std::system_error(err, std::generic_category(), what);
+    };
+    std::string target = path;
+    struct stat st {};
+    bool exists = ::lstat(path.c_str(), &st) == 0;
+    if (exists && S_ISLNK(st.st_mode)) {
+        // Someone who keeps the file elsewhere behind a link keeps the link.
+        char* resolved = ::realpath(path.c_str(), nullptr);
+        if (resolved == nullptr)
+            fail(errno, path);
+        target = resolved;
+        std::free(resolved);
+        exists = ::stat(target.c_str(), &st) == 0;
+    }
+    if (exists && !S_ISREG(st.st_mode))
+        fail(EINVAL, target + " is no regular file");
+    const std::string new_path = target + ".new";
+    struct stat leftover {};
+    if (::lstat(new_path.c_str(), &leftover) == 0) {
+        if (!S_ISREG(leftover.st_mode))
+            fail(EEXIST, new_path);
+        if (::unlink(new_path.c_str()) != 0)
+            fail(errno, new_path);
+    }
+
+    const std::string content = unicode::make_valid(text);
+    int fd = ::open(new_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        fail(errno, new_path);
+    auto give_up = [&](int err) {
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(new_path.c_str());
+        fail(err, new_path);
+    };
+    if (exists && ::fchmod(fd, st.st_mode & 07777) != 0)
+        give_up(errno);
+    if (!write_all(fd, content))
+        give_up(errno);
+    while (::fsync(fd) != 0) {
+        if (errno != EINTR)
+            give_up(errno);
+    }
+    int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0)
+        give_up(errno);
+    if (::rename(new_path.c_str(), target.c_str()) != 0)
+        give_up(errno);
+    // The rename reaches the disk with the directory; a failure to flush it
+    // leaves the old file or the new one, both whole.
+    int dir = ::open(dirname(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        (void)::fsync(dir);
+        ::close(dir);
+    }
 }
 
 bool write_all(int fd, std::string_view text) {

@@ -105,6 +105,16 @@ std::optional<std::string> try_read_file(const std::string& path);
 // absolute (std::invalid_argument otherwise).
 bool write_file(const std::string& path, std::string_view text);
 
+// Replaces the file at `path` as a whole, as the month files are replaced:
+// `text` (made valid UTF-8) goes into "{path}.new", created anew (a leftover
+// regular file there is removed first, anything else fails), which is flushed
+// to the disk, given the permissions of the file it replaces and renamed over
+// it; then the directory is flushed. A crash or a failure at any moment
+// leaves the old file or the new one whole, never a part. A failure removes
+// the new file and throws std::system_error with the system's error number.
+// A `path` that is a symbolic link is followed: its target is replaced.
+void replace_file(const std::string& path, std::string_view text);
+
 // Writes all of `text` to the open file descriptor `fd`, going on after short
 // writes and interruptions. False, with errno set, when the system refuses.
 bool write_all(int fd, std::string_view text);

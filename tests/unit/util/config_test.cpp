@@ -1,9 +1,12 @@
 #include "util/config.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <stdexcept>
 
+#include "support/full_disk.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -219,16 +222,7 @@ TEST(Config, FailedSaveStaysPendingAndIsRetried) {
         EXPECT_FALSE(logs.contains("has been saved"));
     }
     EXPECT_TRUE(config.changed());
-
-    // A full disk: the write itself fails.
-    config.set_filename("/dev/full");
-    {
-        LogCapture logs;
-        EXPECT_FALSE(config.save_to_disk());
-        EXPECT_TRUE(logs.contains("Error while writing to \"/dev/full\""));
-        EXPECT_TRUE(logs.contains("Configuration could not be saved"));
-    }
-    EXPECT_TRUE(config.changed());
+    EXPECT_FALSE(config.disk_full());
 
     config.set_filename(dir / "ok.cfg");
     {
@@ -237,6 +231,60 @@ TEST(Config, FailedSaveStaysPendingAndIsRetried) {
     }
     EXPECT_FALSE(config.changed());
     EXPECT_EQ(TempDir::read(dir / "ok.cfg"), "k=1");
+}
+
+// The configuration is replaced as a whole: on a disk with no byte left, the
+// previous file stays whole (a configuration cut short would read as a first
+// start), nothing is left behind, and the reason is the full disk.
+TEST(Config, AFullDiskLeavesTheOldConfigurationWhole) {
+    TempDir dir;
+    const std::string file = dir / "configuration.cfg";
+    const std::string before = "dataDir=/home/someone/Journal\nfirstStart=0";
+    int status = testing::with_full_disk(
+        dir.path(), [&] { dir.write("configuration.cfg", before); },
+        [&] {
+            LogCapture logs;
+            Config config(file);
+            config.set("previewFont", std::string(20000, 'x'));
+            if (config.save_to_disk())
+                return 1;
+            if (!config.disk_full())
+                return 2;
+            if (!logs.contains("ERROR    Configuration could not be saved: the disk is full\n"))
+                return 3;
+            if (TempDir::read(file) != before)
+                return 4;
+            if (::access((file + ".new").c_str(), F_OK) == 0)
+                return 5;
+            if (!config.changed())
+                return 6;
+            return 0;
+        });
+    if (status == testing::kFullDiskUnavailable) {
+        GTEST_SKIP() << "no small file system can be mounted here";
+    }
+    EXPECT_EQ(status, 0) << "1: saved; 2: not the full disk; 3: log; 4: old file changed; "
+                            "5: new file left; 6: change dropped";
+}
+
+TEST(Config, SaveReplacesTheFileAndKeepsItsPermissionsAndLinks) {
+    TempDir dir;
+    const std::string file = dir.write("real.cfg", "a=1");
+    ::chmod(file.c_str(), 0640);
+    const std::string link = dir / "configuration.cfg";
+    ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
+    dir.write("real.cfg.new", "a leftover of an interrupted save");
+    Config config(link);
+    config.set("b", 2);
+    LogCapture logs;
+    EXPECT_TRUE(config.save_to_disk());
+    EXPECT_EQ(TempDir::read(file), "a=1\nb=2");
+    struct stat st {};
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_NE(::access((file + ".new").c_str(), F_OK), 0) << "the leftover is gone";
 }
 
 TEST(Config, DroppedKeysDisappearAtTheNextSave) {
