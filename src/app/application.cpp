@@ -25,6 +25,28 @@ int on_command_line(GApplication*, GApplicationCommandLine*, gpointer data) {
 
 }  // namespace
 
+bool Application::runs_elsewhere() {
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (bus == nullptr) {
+        g_clear_error(&error);
+        return false;
+    }
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "NameHasOwner", g_variant_new("(s)", ID), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE,
+        5000, nullptr, &error);
+    gboolean owned = FALSE;
+    if (reply != nullptr) {
+        g_variant_get(reply, "(b)", &owned);
+        g_variant_unref(reply);
+    } else {
+        g_clear_error(&error);
+    }
+    g_object_unref(bus);
+    return owned;
+}
+
 Application::Application(Handlers handlers)
     : app_(gtk_application_new(ID, G_APPLICATION_HANDLES_COMMAND_LINE)),
       handlers_(std::move(handlers)) {

@@ -22,6 +22,11 @@ class Application {
         std::function<int()> command_line;
     };
 
+    // Whether a running process owns the application id on the session bus,
+    // so that a start now would only hand its command line over. Asked
+    // before the toolkit starts; false when there is no session bus.
+    static bool runs_elsewhere();
+
     explicit Application(Handlers handlers);
     ~Application();
     Application(const Application&) = delete;

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/application.h"
 #include "app/command_line.h"
 #include "util/config.h"
 #include "util/filesystem.h"
@@ -200,9 +201,14 @@ int run_program(int argc, char** argv, Journal::WindowFactory make_window) {
         std::cerr << e.what() << std::endl;
         return 1;
     }
-    // 8.
+    // 8. A start while the program runs only hands its command line over
+    // and ends. Its records go to a log of their own: truncating the shared
+    // one would throw away the running program's log.
+    std::string log_file = dirs->log_file();
+    if (Application::runs_elsewhere())
+        log_file = path_join(dirname(log_file), kSecondStartLog);
     std::string error;
-    if (!setup_logging(dirs->log_file(), &error)) {
+    if (!setup_logging(log_file, &error)) {
         std::cerr << error << std::endl;
         return 1;
     }

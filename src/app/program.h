@@ -18,6 +18,8 @@ int run_program(int argc, char** argv, Journal::WindowFactory make_window);
 // get the time in front. False, with the system's error text in `error`, when
 // the file cannot be opened.
 bool setup_logging(const std::string& log_file, std::string* error);
+// The log of a start that hands over to the running program, beside dayleaf.log.
+inline constexpr char kSecondStartLog[] = "dayleaf-second-start.log";
 // Undoes setup_logging (tests): console logging without time, the log file closed.
 void reset_logging();
 
