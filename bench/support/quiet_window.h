@@ -18,6 +18,7 @@ class QuietWindow : public JournalWindow {
     std::string get_day_text() override { return text_; }
     void set_day_text(const std::string& text) override { text_ = text; }
     void show_message(const std::string&, const std::string&, MessageType) override {}
+    void show_error_dialog(const std::string&, const std::string&) override {}
     void show_save_error_dialog(bool) override {}
     void set_title(const std::string&) override {}
     void add_values_to_config() override {}

@@ -85,12 +85,31 @@ bool Journal::open_journal(const std::string& directory) {
     // are read is seen.
     monitor_ =
         std::make_unique<JournalMonitor>(directory, [this] { return check_outside_changes(); });
+    // A journal that cannot be read whole ends the program: going on
+    // without a month could later write an empty month over it. The user,
+    // who may have started the program from a menu, is told which file is
+    // at fault before it ends.
     try {
         months_ = load_all_months_from_disk(directory, disk());
-    } catch (const std::exception&) {
-        // The loader logged what is wrong with which file. Going on without
-        // that month could later write an empty month over it.
-        stop(1);
+    } catch (const MonthFileError& e) {
+        // The loader logged the error.
+        std::string where = e.path();
+        std::string reason = e.reason();
+        if (e.line() > 0) {
+            reason =
+                replace_placeholder(_("Line %d:"), "%d", std::to_string(e.line())) + " " + reason;
+        }
+        refuse_journal(replace_placeholder(_("The month file %s cannot be read."), "%s", where),
+                       reason);
+        return false;
+    } catch (const std::exception& e) {
+        std::string reason = e.what();
+        if (const auto* disk_error = dynamic_cast<const DiskError*>(&e))
+            reason = disk_error->reason();
+        log::error("The journal directory " + directory + " could not be read: " + e.what());
+        refuse_journal(
+            replace_placeholder(_("The journal directory %s cannot be read."), "%s", directory),
+            reason);
         return false;
     }
 
@@ -112,13 +131,29 @@ bool Journal::open_journal(const std::string& directory) {
     return true;
 }
 
+void Journal::refuse_journal(const std::string& what, const std::string& reason) {
+    std::string message =
+        what + "\n" + reason + "\n\n" + _("Nothing has been changed. Dayleaf will close now.");
+    log::error("The journal cannot be opened: " + what + " " + reason);
+    if (frame_)
+        frame_->show_error_dialog(_("The journal cannot be opened"), message);
+    stop(1);
+}
+
 bool Journal::save_to_disk(bool exit_imminent, bool changing_journal, bool saveas) {
     BusyGuard busy(busy_);
     save_old_day();
-    try {
-        make_directory(dirs_.data_dir);
-    } catch (const std::exception& e) {
-        log::error(std::string("Creating journal directory failed: ") + e.what());
+    // The journal directory was there when the journal was opened (or chosen
+    // to save into). Gone now (moved, renamed, unmounted), it is not made
+    // anew: a new directory holding only the edited months would pass for
+    // the journal. Everything stays in memory, and the save-error dialog
+    // offers another place.
+    if (!is_directory(dirs_.data_dir)) {
+        log::error("The journal directory " + dirs_.data_dir + " is gone; nothing was saved");
+        show_message(replace_placeholder(_("The journal directory %s is gone (moved, renamed or "
+                                           "unmounted). Your entries are kept in memory."),
+                                         "%s", dirs_.data_dir),
+                     "", true);
         if (frame_)
             frame_->show_save_error_dialog(exit_imminent);
         // After the dialog, whose save as saves (elsewhere) on its own.
@@ -154,8 +189,13 @@ bool Journal::save_to_disk(bool exit_imminent, bool changing_journal, bool savea
     // After the status line: the message bar keeps this until it is closed.
     report_conflict_copies(conflicts);
 
-    if (config_)
-        config_->save_to_disk();
+    if (config_ && !config_->save_to_disk()) {
+        // The previous configuration is still whole; the change is kept in
+        // memory and written with the next save.
+        show_message(config_->disk_full() ? _("The settings could not be saved: the disk is full.")
+                                          : _("The settings could not be saved."),
+                     "", true);
+    }
 
     if (saved && !failed && !exit_imminent && !changing_journal && frame_) {
         frame_->update_cloud(true);
@@ -175,6 +215,7 @@ void Journal::save_old_day() {
     // cannot be stored and gives way to the text.
     now.erase("text");
     now.text = frame_->get_day_text();
+    keep_unedited(now, before);
     bool changed = !(before == now);
     shown.set_content(std::move(now));
     if (changed)

@@ -167,6 +167,9 @@ class Journal {
     // The journal directory to open at start-up; none (after logging why)
     // when the command line names no directory.
     std::optional<std::string> journal_path();
+    // Logs why the journal cannot be opened, shows it in a modal dialog and
+    // ends the program with status 1.
+    void refuse_journal(const std::string& what, const std::string& reason);
 
     Config& default_config_;
     Filenames& dirs_;

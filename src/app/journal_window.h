@@ -26,7 +26,7 @@ enum class MessageType { kInfo, kWarning, kError };
 enum class VersionAnswer { kVisit, kDismiss, kDoNotAskAgain };
 
 class JournalWindow {
-public:
+  public:
     virtual ~JournalWindow() = default;
 
     // Shows a day: calendar, day text, tag pane, preview.
@@ -37,6 +37,9 @@ public:
     // title may be empty (no title).
     virtual void show_message(const std::string& title, const std::string& message,
                               MessageType type) = 0;
+    // Shows an error in a modal dialog over the window and returns once the
+    // user closed it.
+    virtual void show_error_dialog(const std::string& title, const std::string& message) = 0;
     // Asks what to do after a failed save; may veto an imminent exit through
     // Journal::set_allowed_to_exit(false).
     virtual void show_save_error_dialog(bool exit_imminent) = 0;

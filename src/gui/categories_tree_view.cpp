@@ -223,7 +223,7 @@ void CategoriesTreeView::clear() {
 void CategoriesTreeView::append_row(GtkTreeIter* row, GtkTreeIter* parent,
                                     const std::string& text) {
     gtk_tree_store_append(store_.get(), row, parent);
-    set_iter_value(*row, text);
+    set_iter_value(*row, shown_text(text));
 }
 
 void CategoriesTreeView::set_day_content(const Day& day) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "journal/day.h"
+#include "journal/day_content.h"
 #include "util/log.h"
 
 namespace dayleaf {
@@ -116,7 +117,9 @@ GtkSourceBuffer* DayEditor::get_buffer(const Key& key, const std::string& text) 
                                "foreground", "#2e3436", nullptr);
     // A fresh buffer starts with an empty undo history.
     gtk_source_buffer_begin_not_undoable_action(buffer);
-    gtk_text_buffer_set_text(GTK_TEXT_BUFFER(buffer), text.c_str(), static_cast<int>(text.size()));
+    const std::string shown = shown_text(text);
+    gtk_text_buffer_set_text(GTK_TEXT_BUFFER(buffer), shown.c_str(),
+                             static_cast<int>(shown.size()));
     gtk_source_buffer_end_not_undoable_action(buffer);
     GtkTextIter start;
     gtk_text_buffer_get_start_iter(GTK_TEXT_BUFFER(buffer), &start);

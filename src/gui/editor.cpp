@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "gui/gtk_helpers.h"
+#include "journal/day_content.h"
 #include "util/i18n.h"
 #include "util/log.h"
 #include "util/platform.h"
@@ -231,7 +232,9 @@ void Editor::replace_buffer(GtkSourceBuffer* buffer) {
 void Editor::set_text(const std::string& text) {
     GtkSourceBuffer* buffer = day_text_buffer();
     gtk_source_buffer_begin_not_undoable_action(buffer);
-    gtk_text_buffer_set_text(GTK_TEXT_BUFFER(buffer), text.c_str(), static_cast<int>(text.size()));
+    const std::string shown = shown_text(text);
+    gtk_text_buffer_set_text(GTK_TEXT_BUFFER(buffer), shown.c_str(),
+                             static_cast<int>(shown.size()));
     gtk_source_buffer_end_not_undoable_action(buffer);
 }
 

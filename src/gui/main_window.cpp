@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <stdexcept>
 
@@ -817,12 +818,28 @@ std::pair<int, int> MainWindow::screen_size() const {
     return {geometry.width, geometry.height};
 }
 
+namespace {
+
+// A length in pixels from the configuration, which anyone may edit: a whole
+// number from `least` to `most`. Anything else (a text, zero or less where a
+// size belongs) gives the key's default, so that GTK never gets a size it
+// refuses.
+int stored_length(Config& config, const char* key, long long least, long long most) {
+    ConfigValue value = config.read(key);
+    long long n = value.is_int() ? value.as_int() : least - 1;
+    if (n < least)
+        n = Config::defaults().at(key).as_int();
+    return int(std::clamp(n, least, std::max(least, most)));
+}
+
+}  // namespace
+
 void MainWindow::load_values_from_config() {
     Config& config = journal.config();
     auto [screen_width, screen_height] = screen_size();
 
-    int width = int(std::min<long long>(config.read("mainFrameWidth").as_int(), screen_width));
-    int height = int(std::min<long long>(config.read("mainFrameHeight").as_int(), screen_height));
+    int width = stored_length(config, "mainFrameWidth", 1, screen_width);
+    int height = stored_length(config, "mainFrameHeight", 1, screen_height);
     gtk_window_resize(main_frame, width, height);
 
     if (config.read("mainFrameMaximized").as_int() != 0) {
@@ -841,12 +858,14 @@ void MainWindow::load_values_from_config() {
         }
     }
 
-    gtk_paned_set_position(main_pane_, int(config.read("leftDividerPosition").as_int()));
-    if (!config.get("rightDividerPosition").is_int()) {
+    int left = stored_length(config, "leftDividerPosition", 0, std::numeric_limits<int>::max());
+    gtk_paned_set_position(main_pane_, left);
+    ConfigValue right = config.get("rightDividerPosition");
+    if (!right.is_int() || right.as_int() < 0 || right.as_int() > std::numeric_limits<int>::max()) {
         // The tag pane starts wide enough to read its rows. A stored position
         // that would squeeze it is held off by the pane's own minimum width
         // (it may not shrink below it, see the window description).
-        int text_width = width - int(config.read("leftDividerPosition").as_int());
+        int text_width = width - left;
         config.set("rightDividerPosition", std::max(0, text_width - TAG_PANE_WIDTH));
     }
     gtk_paned_set_position(edit_pane, int(config.read("rightDividerPosition").as_int()));
@@ -947,6 +966,15 @@ std::optional<std::string> MainWindow::get_new_journal_dir(const std::string& ti
         return std::nullopt;
     }
     return to_string(folder);
+}
+
+void MainWindow::show_error_dialog(const std::string& title, const std::string& message) {
+    GtkWidget* dialog = gtk_message_dialog_new(main_frame, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                                               GTK_BUTTONS_CLOSE, "%s", title.c_str());
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", message.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+    gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
 }
 
 void MainWindow::show_save_error_dialog(bool exit_imminent) {

@@ -57,6 +57,7 @@ class MainWindow : public JournalWindow {
     void set_day_text(const std::string& text) override;
     void show_message(const std::string& title, const std::string& message,
                       MessageType type) override;
+    void show_error_dialog(const std::string& title, const std::string& message) override;
     void show_save_error_dialog(bool exit_imminent) override;
     void set_title(const std::string& title) override;
     void present() override;

@@ -69,4 +69,45 @@ bool operator==(const DayContent& a, const DayContent& b) {
     return true;
 }
 
+std::string shown_text(std::string_view text) {
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t at = text.find('\0'); at != std::string_view::npos;
+         at = text.find('\0', from)) {
+        out.append(text.substr(from, at - from));
+        out.append(kShownNul);
+        from = at + 1;
+    }
+    if (from == 0)
+        return std::string(text);
+    out.append(text.substr(from));
+    return out;
+}
+
+void keep_unedited(DayContent& now, const DayContent& before) {
+    if (now.text != before.text && now.text == shown_text(before.text))
+        now.text = before.text;
+    auto shown_categories = [](const DayContent& content) {
+        DayContent shown;
+        for (const auto& [name, entries] : content.categories) {
+            DayContent::Entries shown_entries;
+            if (entries) {
+                shown_entries.emplace();
+                for (const std::string& entry : *entries)
+                    shown_entries->push_back(shown_text(entry));
+            }
+            shown.categories.emplace_back(shown_text(name), std::move(shown_entries));
+        }
+        return shown;
+    };
+    DayContent now_categories;
+    now_categories.categories = now.categories;
+    DayContent before_categories;
+    before_categories.categories = before.categories;
+    if (!(now_categories == before_categories) &&
+        now_categories == shown_categories(before_categories)) {
+        now.categories = before.categories;
+    }
+}
+
 }  // namespace dayleaf

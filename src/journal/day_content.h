@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -31,5 +32,18 @@ struct DayContent {
 
     friend bool operator==(const DayContent& a, const DayContent& b);
 };
+
+// The form in which the window shows a text. GTK takes no NUL character,
+// which a day's text, a category or an entry may hold (written "\0" in a
+// month file): each is shown as U+2400 SYMBOL FOR NULL instead.
+inline constexpr std::string_view kShownNul = "\xE2\x90\x80";
+std::string shown_text(std::string_view text);
+
+// Undoes the window's showing where the user changed nothing: the text of
+// `now` when it is exactly the shown form of `before`'s text becomes
+// `before`'s text again, and likewise the categories with their entries. So
+// viewing a day never changes it, while a day the user edited keeps what the
+// window holds.
+void keep_unedited(DayContent& now, const DayContent& before);
 
 }  // namespace dayleaf

@@ -191,6 +191,48 @@ TEST_F(MainWindowTest, OffScreenPositionCentresTheWindow) {
     EXPECT_EQ(y, (screen.height - 600) / 2);
 }
 
+// Sizes in a hand-edited configuration that GTK would refuse (with a
+// critical warning) give way to the defaults.
+TEST_F(MainWindowTest, UnusableSizesInTheConfigurationGiveTheDefaults) {
+    const char* configs[] = {
+        "mainFrameWidth=0\nmainFrameHeight=0\nleftDividerPosition=-20\nrightDividerPosition=-3\n",
+        "mainFrameWidth=-400\nmainFrameHeight=-1\nleftDividerPosition=wide\n",
+        "mainFrameWidth=wide\nmainFrameHeight=\nrightDividerPosition=x\n",
+        "mainFrameWidth=99999999999999999999\nmainFrameHeight=1e3\n",
+    };
+    for (const char* config : configs) {
+        SCOPED_TRACE(config);
+        int criticals = 0;
+        guint handler = g_log_set_handler(
+            nullptr, GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+            [](const gchar*, GLogLevelFlags, const gchar* message, gpointer count) {
+                ++*static_cast<int*>(count);
+                std::fprintf(stderr, "%s\n", message);
+            },
+            &criticals);
+        guint gtk_handler = g_log_set_handler(
+            "Gtk", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+            [](const gchar*, GLogLevelFlags, const gchar* message, gpointer count) {
+                ++*static_cast<int*>(count);
+                std::fprintf(stderr, "%s\n", message);
+            },
+            &criticals);
+        start(journal_with_days(), "2024-05-01", config);
+        int width = 0, height = 0;
+        test::run_until([&] {
+            gtk_window_get_size(window().main_frame, &width, &height);
+            return width == 1024 && height == 700;
+        });
+        g_log_remove_handler(nullptr, handler);
+        g_log_remove_handler("Gtk", gtk_handler);
+        EXPECT_EQ(criticals, 0);
+        EXPECT_EQ(width, 1024);
+        EXPECT_EQ(height, 700);
+        EXPECT_GE(gtk_paned_get_position(window().edit_pane), 0);
+        journal_.reset();
+    }
+}
+
 TEST_F(MainWindowTest, SaveErrorCancelAtExitKeepsTheProgramRunning) {
     start(journal_with_days());
     window().set_day_text("Changed");

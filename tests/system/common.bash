@@ -120,3 +120,27 @@ find_window() {  # find_window NAME-PATTERN
     done
     return 1
 }
+
+# Runs a command that starts the program on a journal it cannot open, in the
+# background: waits for the program's error dialog, closes it as a user does
+# (Return on its Close button) and sets rc to the exit status, dialog_seen to
+# 1 when the dialog came up. Output goes to $WORK/out and $WORK/err.
+run_refused() {  # run_refused COMMAND...
+    "$@" >"$WORK/out" 2>"$WORK/err" &
+    pid=$!
+    dialog_seen=0
+    local did=""
+    for _ in $(seq 1 300); do
+        did=$(xdotool search --onlyvisible --name '^The journal cannot be opened$' 2>/dev/null | head -1)
+        [ -n "$did" ] && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if [ -n "$did" ]; then
+        dialog_seen=1
+        sleep 0.3
+        xdotool windowfocus --sync "$did" 2>/dev/null
+        xdotool key --clearmodifiers Return
+    fi
+    finish
+}

@@ -3,8 +3,8 @@
 # month's new file, pointing at the user's ~/.bashrc, must not let a save write
 # there (the save fails, nothing outside the journal changes, and a later
 # save without the link keeps what was typed); a named pipe or a link to
-# /dev/zero at a month file's name ends the program at once with status 1
-# instead of hanging it or reading without end.
+# /dev/zero at a month file's name is reported at once (a dialog, then status
+# 1) instead of hanging the program or reading without end.
 # Usage: hostile_journal.sh path/to/dayleaf [path/to/dayleaf-cli]
 set -uo pipefail
 
@@ -93,9 +93,9 @@ for kind in pipe zero; do
     fi
     rm -f "$log"
     start=$(date +%s)
-    HOME=$home timeout 60 "$DAYLEAF" --date 2024-05-01 "$journal" >"$WORK/out" 2>"$WORK/err"
-    rc=$?
+    run_refused env HOME="$home" "$DAYLEAF" --date 2024-05-01 "$journal"
     took=$(($(date +%s) - start))
+    check "a $kind at a month name is shown in a dialog" test "$dialog_seen" -eq 1
     check "a $kind at a month name ends the program with status 1 (was $rc)" test "$rc" -eq 1
     check "a $kind at a month name is not waited for (took ${took}s)" test "$took" -lt 30
     check "a $kind at a month name is logged" \

@@ -3,7 +3,8 @@
 # the command line, and SIGTERM saves it as the month-file rules say (the
 # legacy month rewritten, unedited months and foreign files untouched, a
 # conflict copy where a month file changed on disk meanwhile); a month file it
-# cannot parse ends it with status 1 and writes nothing.
+# cannot parse is shown in a dialog, then ends it with status 1 and writes
+# nothing.
 # Usage: journal_files.sh path/to/dayleaf [path/to/dayleaf-cli]
 set -uo pipefail
 
@@ -96,8 +97,8 @@ broken=$WORK/Broken
 mkdir -p "$broken"
 printf '1: {text: unclosed\n' >"$broken/2024-05.txt"
 before=$(sha256sum <"$broken/2024-05.txt")
-HOME=$home timeout 60 "$DAYLEAF" "$broken" >"$WORK/out" 2>"$WORK/err"
-rc=$?
+run_refused env HOME="$home" "$DAYLEAF" "$broken"
+check "a YAML syntax error is shown in a dialog" test "$dialog_seen" -eq 1
 check "a YAML syntax error ends the program with status 1" test "$rc" -eq 1
 check "the syntax error is logged" grep -q "Error in file $broken/2024-05.txt:" "$home/.dayleaf/dayleaf.log"
 check "the broken file is untouched" test "$(sha256sum <"$broken/2024-05.txt")" = "$before"

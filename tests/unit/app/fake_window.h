@@ -32,6 +32,8 @@ class FakeWindow : public JournalWindow {
     };
     std::vector<Message> messages;
     int save_error_dialogs = 0;
+    // Title and message of every error dialog.
+    std::vector<std::pair<std::string, std::string>> error_dialogs;
     bool last_exit_imminent = false;
     bool veto_exit = false;  // the save-error dialog's answer before an exit
     std::string title;
@@ -70,6 +72,9 @@ class FakeWindow : public JournalWindow {
     void set_day_text(const std::string& t) override { text = t; }
     void show_message(const std::string& t, const std::string& m, MessageType type) override {
         messages.push_back({t, m, type});
+    }
+    void show_error_dialog(const std::string& t, const std::string& m) override {
+        error_dialogs.emplace_back(t, m);
     }
     void show_save_error_dialog(bool exit_imminent) override {
         ++save_error_dialogs;

@@ -23,6 +23,7 @@ struct FakeWindow : JournalWindow {
     std::string get_day_text() override { return ""; }
     void set_day_text(const std::string&) override {}
     void show_message(const std::string&, const std::string&, MessageType) override {}
+    void show_error_dialog(const std::string&, const std::string&) override {}
     void show_save_error_dialog(bool) override {}
     void set_title(const std::string&) override {}
     void present() override { ++*presented; }

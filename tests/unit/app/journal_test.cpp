@@ -201,6 +201,62 @@ TEST_F(JournalTest, AnUnreadableMonthFileEndsTheProgramWithStatus1) {
     EXPECT_TRUE(log_.contains(record(log::kError, "Error in file " + dir + "/2024-05.txt:")));
 }
 
+// The user sees why the program ends: the file, the line and the reason, in
+// a dialog and in the log; the journal is left as it was.
+TEST_F(JournalTest, AJournalThatCannotBeReadIsExplainedBeforeTheEnd) {
+    struct Case {
+        const char* yaml;
+        const char* shown;  // the line and reason the dialog shows
+    };
+    const Case cases[] = {
+        {"1:\n  text: x\n2: {text: y\n",
+         "Line 4: did not find expected ',' or '}' (while parsing a flow mapping)"},
+        {"1:\n  text: x\n1:\n  text: y\n", "Line 3: day 1 is given twice"},
+        {"1:\n  text: x\n  W: ~\n  text: y\n", "Line 4: day 1 holds the key 'text' twice"},
+        {"1:\n  text: x\n  W: {a: }\n  W: ~\n", "Line 4: day 1 holds the key 'W' twice"},
+        {"1:\n  text: x\n9:\n  W: ~\n", "Line 5: day 9 has no text"},
+        {"1:\n  text: \"ok\"\n2:\n  text: \"\xff\"\n",
+         "Line 4: invalid leading UTF-8 octet (byte 28)"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.yaml);
+        std::string dir = make_journal("Broken" + std::to_string(++n), {{"2024-05.txt", c.yaml}});
+        start({dir, std::nullopt});
+        EXPECT_EQ(journal_->exit_status(), 1);
+        ASSERT_EQ(window_->error_dialogs.size(), 1u);
+        EXPECT_EQ(window_->error_dialogs[0].first, "The journal cannot be opened");
+        EXPECT_EQ(window_->error_dialogs[0].second,
+                  "The month file " + dir + "/2024-05.txt cannot be read.\n" + c.shown +
+                      "\n\nNothing has been changed. Dayleaf will close now.");
+        EXPECT_TRUE(log_.contains(
+            record(log::kError, "The journal cannot be opened: The month file " + dir +
+                                    "/2024-05.txt cannot be read. " + c.shown)));
+        EXPECT_EQ(TempDir::read(dir + "/2024-05.txt"), c.yaml) << "nothing rewritten";
+        EXPECT_EQ(list_names(dir), Strings{"2024-05.txt"});
+        journal_.reset();
+    }
+}
+
+TEST_F(JournalTest, AnUnreadableJournalDirectoryIsExplainedBeforeTheEnd) {
+    std::string dir = make_journal("Locked", kThreeMonths);
+    FaultDisk disk;
+    disk.arm(FaultDisk::Op::kList, EACCES);
+    start({dir, std::nullopt});
+    journal_->set_disk(disk);
+    EXPECT_FALSE(journal_->open_journal(dir));
+    EXPECT_EQ(journal_->exit_status(), 1);
+    ASSERT_EQ(window_->error_dialogs.size(), 1u);
+    EXPECT_EQ(window_->error_dialogs[0].second,
+              "The journal directory " + dir +
+                  " cannot be read.\nPermission denied\n\nNothing has been changed. Dayleaf will "
+                  "close now.");
+    EXPECT_TRUE(log_.contains(record(log::kError, "The journal directory " + dir +
+                                                      " could not be read: [Errno 13] "
+                                                      "Permission denied: '" +
+                                                      dir + "'")));
+}
+
 TEST_F(JournalTest, OpeningAnotherJournalSavesTheFirst) {
     std::string first = make_journal("First", kThreeMonths);
     std::string second = make_journal("Second", {{"2020-01.txt", "1: {text: second}\n"}});
@@ -295,6 +351,30 @@ TEST_F(JournalTest, SaveOldDayMarksTheMonthOnlyWhenTheDayChanged) {
     EXPECT_TRUE(may.edited());
     EXPECT_TRUE(journal_->day().empty()) << "a category named text cannot be stored";
     EXPECT_FALSE(window_->marks.at(1));
+}
+
+// A day holding a NUL reaches the window with a stand-in for it; handed back
+// unchanged, the day and its month file stay as they were.
+TEST_F(JournalTest, ViewingADayWithANulChangesNothing) {
+    const std::string yaml = "3:\n  text: \"before\\0after\"\n4:\n  text: other\n";
+    std::string dir = make_journal("Nul", {{"2024-05.txt", yaml}});
+    start({dir, std::nullopt});
+    const std::string original("before\0after", 12);
+    EXPECT_EQ(journal_->day().text(), original);
+    window_->text = shown_text(window_->text);  // what the editor shows
+    journal_->change_date(Date{2024, 5, 4});
+    journal_->exit();
+    EXPECT_FALSE(journal_->months().at("2024-05")->edited());
+    EXPECT_EQ(journal_->get_day(Date{2024, 5, 3}).text(), original);
+    EXPECT_EQ(TempDir::read(dir + "/2024-05.txt"), yaml);
+
+    journal_->change_date(Date{2024, 5, 3});
+    window_->text = shown_text(original) + " and more";
+    journal_->save_to_disk();
+    EXPECT_EQ(load_all_months_from_disk(dir).at("2024-05")->get_day(3).text(),
+              "before\xE2\x90\x80"
+              "after and more")
+        << "an edited day keeps what the editor holds";
 }
 
 TEST_F(JournalTest, ChangeDate) {
@@ -662,20 +742,38 @@ TEST_F(JournalTest, WriteFailuresKeepEveryUnsavedMonth) {
     EXPECT_EQ(load_all_months_from_disk(dir).at("2024-05")->get_day(3).text(), "Attempt 4");
 }
 
-TEST_F(JournalTest, AJournalDirectoryThatCannotBeCreated) {
-    start({make_journal("J", kThreeMonths), std::nullopt});
-    write_text(home_.path() + "/a-file", "x");
-    dirs_->data_dir = home_.path() + "/a-file/journal";
+// A journal directory that went away while the program ran is not made anew
+// with only the edited months in it: the user is told, and keeps everything.
+TEST_F(JournalTest, AJournalDirectoryThatIsGone) {
+    std::string dir = make_journal("J", kThreeMonths);
+    start({dir, std::nullopt});
+    window_->text = "Written while the directory went away";
+    fs::rename(dir, home_.path() + "/moved");
     journal_->config().set("someSetting", 1);
     std::string config_text = TempDir::read(dirs_->config_file());
-    std::size_t messages = window_->messages.size();
 
     EXPECT_TRUE(journal_->save_to_disk());
 
-    EXPECT_TRUE(log_.contains(record(log::kError, "Creating journal directory failed: ")));
+    EXPECT_FALSE(fs::exists(dir)) << "not made anew";
+    EXPECT_TRUE(journal_->last_save_failed());
+    EXPECT_TRUE(log_.contains(
+        record(log::kError, "The journal directory " + dir + " is gone; nothing was saved")));
+    EXPECT_EQ(window_->last_message().message,
+              "The journal directory " + dir +
+                  " is gone (moved, renamed or unmounted). Your entries are kept in memory.");
+    EXPECT_EQ(window_->last_message().type, MessageType::kError);
     EXPECT_EQ(window_->save_error_dialogs, 1);
-    EXPECT_EQ(window_->messages.size(), messages) << "no further message";
+    EXPECT_TRUE(journal_->months().at("2024-05")->edited());
     EXPECT_EQ(TempDir::read(dirs_->config_file()), config_text) << "the configuration is not saved";
+
+    // Saved elsewhere (what the dialog's save as does), every month is there.
+    std::string elsewhere = home_.path() + "/elsewhere";
+    fs::create_directories(elsewhere);
+    dirs_->data_dir = elsewhere;
+    journal_->save_to_disk(false, false, true);
+    EXPECT_EQ(list_names(elsewhere), (Strings{"2023-12.txt", "2024-04.txt", "2024-05.txt"}));
+    EXPECT_EQ(load_all_months_from_disk(elsewhere).at("2024-05")->get_day(3).text(),
+              "Written while the directory went away");
 }
 
 TEST_F(JournalTest, ExitSavesAndQuits) {

@@ -46,6 +46,39 @@ TEST(Day, EmptyAndHasText) {
     EXPECT_EQ(Day(month, 3, content("x")).str(), "2024-05-03");
 }
 
+// The window shows NUL characters as stand-ins: a day handed back in the
+// shown form is unedited and keeps its original; an edited one keeps the edit.
+TEST(Day, KeepUneditedUndoesTheShownFormOnly) {
+    const std::string nul("a\0b", 3);
+    const std::string shown =
+        "a\xE2\x90\x80"
+        "b";
+    EXPECT_EQ(shown_text(nul), shown);
+    EXPECT_EQ(shown_text(std::string("\0\0", 2)), "\xE2\x90\x80\xE2\x90\x80");
+    EXPECT_EQ(shown_text("plain"), "plain");
+
+    const DayContent before = content(nul, {{nul, Strings{nul}}, {"W", std::nullopt}});
+    struct Case {
+        DayContent now;
+        DayContent expected;
+        const char* why;
+    };
+    const Case cases[] = {
+        {content(shown, {{shown, Strings{shown}}, {"W", std::nullopt}}), before, "only viewed"},
+        {content(shown + "!", {{shown, Strings{shown}}, {"W", std::nullopt}}),
+         content(shown + "!", {{nul, Strings{nul}}, {"W", std::nullopt}}),
+         "the text edited, the tags viewed"},
+        {content(shown, {{shown, Strings{shown}}}), content(nul, {{shown, Strings{shown}}}),
+         "a category removed"},
+        {content("", {}), content("", {}), "everything deleted"},
+    };
+    for (const Case& c : cases) {
+        DayContent now = c.now;
+        keep_unedited(now, before);
+        EXPECT_EQ(now, c.expected) << c.why;
+    }
+}
+
 TEST(Day, CategoriesAndHashtags) {
     Month month(2024, 5);
     Day a(month, 1, content("Notes #work", {{"Work", Strings{"Meeting"}}}));
