@@ -34,28 +34,12 @@ journal_of() {  # journal_of NAME
     echo "$dir"
 }
 
-# Starts the program on a journal at 3 May 2024 and focuses its window (the
-# cursor is at the start of the day's text); sets pid and wid.
-start() {  # start JOURNAL
+# Starts the program on a journal at 3 May 2024 with CONFIG and focuses its
+# window (the cursor is at the start of the day's text); sets pid and wid.
+start() {  # start JOURNAL [CONFIG]
     rm -f "$log"
-    HOME=$home "$DAYLEAF" --date 2024-05-03 "$1" >"$WORK/out" 2>"$WORK/err" &
-    pid=$!
-    wid=""
-    for _ in $(seq 1 600); do
-        wid=$(xdotool search --onlyvisible --name '^Dayleaf' 2>/dev/null | head -1)
-        if [ -n "$wid" ]; then
-            sleep 1
-            xdotool windowfocus --sync "$wid" 2>/dev/null
-            return 0
-        fi
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    fail "no window came up: $(cat "$WORK/out" "$WORK/err")"
-    return 1
+    start_with_config "$home" "${2:-}" --date 2024-05-03 "$1"
 }
-
-key() { xdotool key --clearmodifiers --delay 80 "$@"; sleep 0.3; }
 
 # Ctrl+Q saves and quits; the program must end with status 0.
 quit() {  # quit WHAT
@@ -99,9 +83,8 @@ fi
 dir=$(journal_of nul)
 cp "$dir/2024-05.txt" "$WORK/nul.before"
 # The day in the editor, then (switching by itself) in the preview.
-for config in 'firstStart=0' 'firstStart=0\nautoSwitchMode=1'; do
-    printf "$config" >"$home/.dayleaf/configuration.cfg"
-    if start "$dir"; then
+for config in '' 'autoSwitchMode=1\n'; do
+    if start "$dir" "$config"; then
         key ctrl+Next
         key ctrl+Prior
         quit "NUL, viewed ($config)"
@@ -110,7 +93,6 @@ for config in 'firstStart=0' 'firstStart=0\nautoSwitchMode=1'; do
         check "nothing needed writing ($config)" bash -c "! grep -q 'Wrote file' '$log'"
     fi
 done
-printf 'firstStart=0' >"$home/.dayleaf/configuration.cfg"
 if start "$dir"; then
     key ctrl+End
     xdotool type --delay 30 ' und mehr'
