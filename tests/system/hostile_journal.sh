@@ -36,19 +36,7 @@ if command -v xdotool >/dev/null; then
     chmod 644 "$home/.bashrc"
     ln -s "$home/.bashrc" "$shared/2024-05.new.txt"
     rm -f "$log"
-    HOME=$home "$DAYLEAF" --date 2024-05-01 "$shared" >"$WORK/out" 2>"$WORK/err" &
-    pid=$!
-    wid=""
-    for _ in $(seq 1 600); do
-        wid=$(xdotool search --onlyvisible --name '^Dayleaf' 2>/dev/null | head -1)
-        [ -n "$wid" ] && break
-        sleep 0.1
-    done
-    if [ -z "$wid" ]; then
-        fail "no window came up: $(cat "$WORK/out" "$WORK/err")"
-    else
-        sleep 0.5
-        xdotool windowfocus --sync "$wid" 2>/dev/null
+    if start_window "$home" --date 2024-05-01 "$shared"; then
         xdotool type --delay 20 'touch /tmp/x '
         xdotool key --clearmodifiers ctrl+s
         check "the save through the link fails" \
@@ -63,17 +51,7 @@ if command -v xdotool >/dev/null; then
             test "$(cat "$shared/2024-05.txt")" = "$(printf '1:\n  text: First of May')"
 
         rm "$shared/2024-05.new.txt"
-        kill -TERM "$pid"
-        for _ in $(seq 1 300); do
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        if kill -0 "$pid" 2>/dev/null; then
-            fail "the program did not end"
-            kill -KILL "$pid"
-        fi
-        wait "$pid"
-        rc=$?
+        stop
         check "without the link the exit save succeeds (status $rc)" test "$rc" -eq 0
         check "and keeps what was typed" grep -q "touch /tmp/x First of May" "$shared/2024-05.txt"
         check "the month file is no link" test ! -L "$shared/2024-05.txt"

@@ -27,18 +27,7 @@ printf '3:\n  text: Third of May\n' >"$journal/2024-05.txt"
 log=$home/.dayleaf/dayleaf.log
 second_log=$home/.dayleaf/dayleaf-second-start.log
 
-HOME=$home "$DAYLEAF" --date 2024-05-03 "$journal" >"$WORK/out" 2>"$WORK/err" &
-pid=$!
-wid=""
-for _ in $(seq 1 600); do
-    wid=$(xdotool search --onlyvisible --name '^Dayleaf' 2>/dev/null | head -1)
-    [ -n "$wid" ] && break
-    sleep 0.1
-done
-if [ -z "$wid" ]; then
-    fail "no window came up: $(cat "$WORK/out" "$WORK/err")"
-else
-    sleep 1
+if start_window "$home" --date 2024-05-03 "$journal"; then
     first_lines=$(head -3 "$log")
     check "the running program logs its journal" grep -q "Opening journal at '$journal'" "$log"
 
