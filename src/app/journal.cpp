@@ -216,10 +216,11 @@ void Journal::save_old_day() {
     now.erase("text");
     now.text = frame_->get_day_text();
     keep_unedited(now, before);
-    bool changed = !(before == now);
-    shown.set_content(std::move(now));
-    if (changed)
+    // An unchanged day keeps its revision, so kept word counts stay valid.
+    if (!(before == now)) {
+        shown.set_content(std::move(now));
         month_->set_edited(true);
+    }
     frame_->set_day_edited(shown.day_number(), !shown.empty());
 }
 

@@ -236,7 +236,7 @@ MainWindow::MainWindow(Journal& journal_) : journal(journal_) {
     // 13.
     options_manager = std::make_unique<OptionsManager>(*this);
     export_assistant = std::make_unique<ExportAssistant>(*this);
-    stats = std::make_unique<Statistics>(journal);
+    stats = std::make_unique<Statistics>(*this);
 
     // 14.
     setup_clouds();
@@ -278,6 +278,8 @@ MainWindow::~MainWindow() {
     export_assistant.reset();
     options_manager.reset();
     search_box.reset();
+    replace_box.reset();
+    search_tree_view.reset();
     cloud.reset();
     overall_list.reset();
     day_list.reset();
@@ -749,12 +751,40 @@ void MainWindow::set_tooltips() {
 }
 
 void MainWindow::setup_clouds() {
-    // The word cloud is the null object until it is built.
-    cloud.reset();
+    // The program is linked with the web view, so there is always a cloud.
+    cloud = std::make_unique<Cloud>(*this);
+    gtk_box_pack_end(get_object<GtkBox>("search_container"), cloud->widget(), TRUE, TRUE, 0);
 }
 
 void MainWindow::setup_search() {
-    search_box = std::make_unique<SearchComboBox>();
+    const bool always_show_results = !cloud;
+    search_tree_view = std::make_unique<SearchTreeView>(*this, always_show_results);
+    gtk_widget_show(GTK_WIDGET(search_tree_view->widget()));
+    search_scroll = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(search_scroll), GTK_POLICY_NEVER,
+                                   GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(search_scroll), GTK_SHADOW_IN);
+    gtk_container_add(GTK_CONTAINER(search_scroll), GTK_WIDGET(search_tree_view->widget()));
+    if (always_show_results)
+        gtk_widget_show(search_scroll);
+
+    GtkWidget* combo = gtk_combo_box_new_with_entry();
+    search_box = std::make_unique<SearchComboBox>(GTK_COMBO_BOX(combo), *this);
+    gtk_widget_show_all(combo);
+    replace_box = std::make_unique<ReplaceBox>(*this);
+
+    GtkBox* container = get_object<GtkBox>("search_container");
+    gtk_box_pack_start(container, combo, FALSE, FALSE, 0);
+    gtk_box_pack_start(container, replace_box->widget(), FALSE, TRUE, 0);
+    gtk_box_pack_start(container, search_scroll, TRUE, TRUE, 0);
+}
+
+void MainWindow::set_search_sensitive(bool sensitive) {
+    gtk_widget_set_sensitive(GTK_WIDGET(search_box->combo_box()), sensitive);
+    gtk_widget_set_sensitive(GTK_WIDGET(search_tree_view->widget()), sensitive);
+    gtk_widget_set_sensitive(replace_box->widget(), sensitive);
+    if (cloud)
+        gtk_widget_set_sensitive(cloud->widget(), sensitive);
 }
 
 void MainWindow::setup_stats_dialog() {

@@ -21,12 +21,15 @@
 
 #include "app/journal_window.h"
 #include "gui/categories_tree_view.h"
+#include "gui/cloud.h"
 #include "gui/day_editor.h"
 #include "gui/format_menu.h"
 #include "gui/gtk_helpers.h"
 #include "gui/insert_menu.h"
 #include "gui/main_menu_bar.h"
 #include "gui/preview.h"
+#include "gui/search.h"
+#include "gui/statistics.h"
 #include "gui/stand_ins.h"
 
 namespace dayleaf {
@@ -84,6 +87,8 @@ class MainWindow : public JournalWindow {
 
     // --- operations for other components ---
     void highlight_text(const std::string& text);
+    // Template editing switches the search column and the cloud off.
+    void set_search_sensitive(bool sensitive);
     // A Pango font description ("Serif 12").
     void set_font(const std::string& font_name);
     // Automatic indentation exactly when config autoIndent is 1.
@@ -161,9 +166,13 @@ class MainWindow : public JournalWindow {
     std::unique_ptr<Preview> html_editor;
     bool is_fullscreen = false;
     Day* day = nullptr;
-    // Absent: the null object.
+    // Absent: the null object (no web view).
     std::unique_ptr<Cloud> cloud;
     std::unique_ptr<SearchComboBox> search_box;
+    std::unique_ptr<SearchTreeView> search_tree_view;
+    std::unique_ptr<ReplaceBox> replace_box;
+    // Holds search_tree_view.
+    GtkWidget* search_scroll = nullptr;
     std::unique_ptr<TemplateManager> template_manager;
     std::unique_ptr<OptionsManager> options_manager;
     std::unique_ptr<ExportAssistant> export_assistant;

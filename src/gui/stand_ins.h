@@ -22,32 +22,6 @@ class Day;
 class Journal;
 class MainWindow;
 
-// Null objects of the components the menus call; none touches any data.
-class Statistics {
-  public:
-    explicit Statistics(Journal&) {}
-    void show_dialog(GtkDialog*) {}
-};
-
-// The word cloud; absent until it lands (the null object).
-class Cloud {
-  public:
-    void update(bool = false) {}
-    // Re-reads the lists of words to leave out and to let in.
-    void update_lists() {}
-};
-
-// The search column.
-class SearchComboBox {
-  public:
-    // The search entry, which takes the focus on Find; none yet.
-    GtkEntry* entry() const { return nullptr; }
-    void clear() {}
-    void set_entries(const std::vector<std::string>&) {}
-    void add_entry(const std::string&) {}
-    void update_search_results() {}
-};
-
 // Templates: no templates yet, so an empty menu.
 class TemplateManager {
   public:

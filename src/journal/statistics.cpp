@@ -29,36 +29,36 @@ std::size_t count_lines(std::string_view text) {
     return unicode::splitlines(text).size();
 }
 
-long Statistics::get_number_of_words() const {
+long JournalStatistics::get_number_of_words() const {
     return counts_.total_words();
 }
 
-long Statistics::get_number_of_distinct_words() const {
+long JournalStatistics::get_number_of_distinct_words() const {
     return static_cast<long>(counts_.distinct_words());
 }
 
-long Statistics::get_number_of_entries() const {
+long JournalStatistics::get_number_of_entries() const {
     return static_cast<long>(days_.size());
 }
 
-long Statistics::get_number_of_chars() const {
+long JournalStatistics::get_number_of_chars() const {
     return counts_.total_letters();
 }
 
-long Statistics::get_number_of_usage_days() const {
+long JournalStatistics::get_number_of_usage_days() const {
     if (days_.size() < 2)
         return static_cast<long>(days_.size());
     return days_.back()->date().ordinal() - days_.front()->date().ordinal() + 1;
 }
 
-std::string Statistics::get_average_number_of_words() const {
+std::string JournalStatistics::get_average_number_of_words() const {
     if (days_.empty())
         return "0";
     return format_rounded(static_cast<double>(get_number_of_words()) /
                           static_cast<double>(get_number_of_entries()));
 }
 
-std::string Statistics::get_edit_percentage() const {
+std::string JournalStatistics::get_edit_percentage() const {
     long span = get_number_of_usage_days();
     if (span == 0)
         return "0";
@@ -67,7 +67,7 @@ std::string Statistics::get_edit_percentage() const {
            "%";
 }
 
-StatisticsRows Statistics::overall_pairs() const {
+StatisticsRows JournalStatistics::overall_pairs() const {
     return {
         {_("Words"), std::to_string(get_number_of_words())},
         {_("Distinct Words"), std::to_string(get_number_of_distinct_words())},
@@ -79,7 +79,7 @@ StatisticsRows Statistics::overall_pairs() const {
     };
 }
 
-StatisticsRows Statistics::day_pairs(const Day& day) {
+StatisticsRows JournalStatistics::day_pairs(const Day& day) {
     return {
         {_("Words"), std::to_string(day.get_number_of_words())},
         {_("Lines"), std::to_string(count_lines(day.text()))},

@@ -18,9 +18,9 @@ using StatisticsRows = std::vector<std::pair<std::string, std::string>>;
 // The journal's figures over its non-empty days in date order, with the word
 // counts already brought up to date for exactly those days. Both must
 // outlive the object.
-class Statistics {
+class JournalStatistics {
   public:
-    Statistics(const std::vector<Day*>& days, const JournalCounts& counts)
+    JournalStatistics(const std::vector<Day*>& days, const JournalCounts& counts)
         : days_(days), counts_(counts) {}
 
     long get_number_of_words() const;

@@ -397,7 +397,7 @@ int cmd_stats(Args args) {
         return status;
     dayleaf::JournalCounts counts;
     counts.update(journal.days);
-    dayleaf::StatisticsRows rows = dayleaf::Statistics(journal.days, counts).overall_pairs();
+    dayleaf::StatisticsRows rows = dayleaf::JournalStatistics(journal.days, counts).overall_pairs();
     if (date) {
         // A day the journal does not hold counts as an empty one.
         dayleaf::Month empty_month(date->year, date->month);
@@ -409,7 +409,7 @@ int cmd_stats(Args args) {
         for (const auto& [label, value] : rows)
             print_line(label + ": " + value);
         print_line("");
-        rows = dayleaf::Statistics::day_pairs(*day);
+        rows = dayleaf::JournalStatistics::day_pairs(*day);
     }
     for (const auto& [label, value] : rows)
         print_line(label + ": " + value);

@@ -20,7 +20,7 @@ StatisticsRows journal_rows(MonthMap& months) {
     }
     JournalCounts counts;
     counts.update(days);
-    return Statistics(days, counts).overall_pairs();
+    return JournalStatistics(days, counts).overall_pairs();
 }
 
 TEST(Statistics, JournalRows) {
@@ -84,7 +84,7 @@ TEST(Statistics, DayRows) {
     };
     for (const Case& c : cases) {
         Day day(month, 1, c.content);
-        StatisticsRows rows = Statistics::day_pairs(day);
+        StatisticsRows rows = JournalStatistics::day_pairs(day);
         ASSERT_EQ(rows.size(), 3u);
         EXPECT_EQ(rows[1].first, "Lines");
         for (std::size_t i = 0; i < rows.size(); ++i)

@@ -1,0 +1,181 @@
+#include "gui/search.h"
+
+#include "app/journal.h"
+#include "gui/cloud.h"
+#include "gui/main_window.h"
+#include "journal/search.h"
+#include "util/config.h"
+#include "util/dates.h"
+#include "util/i18n.h"
+#include "util/log.h"
+
+namespace dayleaf {
+
+// --- SearchTreeView ---
+
+SearchTreeView::SearchTreeView(MainWindow& main_window, bool always_show_results)
+    : CustomListView({{_("Date"), G_TYPE_STRING}, {_("Text"), G_TYPE_STRING}}),
+      always_show_results(always_show_results),
+      main_window_(main_window) {
+    // Snippets are long: they shorten with an ellipsis instead of widening
+    // the left column.
+    GtkTreeViewColumn* text_column = gtk_tree_view_get_column(widget(), 1);
+    GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(text_column));
+    if (cells)
+        g_object_set(cells->data, "ellipsize", PANGO_ELLIPSIZE_END, nullptr);
+    g_list_free(cells);
+    gtk_tree_view_column_set_expand(text_column, TRUE);
+    cursor_changed_ = Connection(
+        widget(), connect<void(GtkTreeView*)>(widget(), "cursor-changed",
+                                              [this](GtkTreeView*) { on_cursor_changed(); }));
+}
+
+bool SearchTreeView::has_results() const {
+    return gtk_tree_model_iter_n_children(GTK_TREE_MODEL(list_store()), nullptr) > 0;
+}
+
+void SearchTreeView::clear_search_results() {
+    BlockGuard blocked(cursor_changed_);
+    clear();
+}
+
+void SearchTreeView::fill(GtkListStore* store, const std::vector<SearchResult>& results) {
+    for (const auto& [date, snippets] : results) {
+        for (const std::string& snippet : snippets) {
+            gtk_list_store_insert_with_values(store, nullptr, -1, 0, date.c_str(), 1,
+                                              snippet_markup(snippet).c_str(), -1);
+        }
+    }
+}
+
+void SearchTreeView::update_data(const std::string& query, const std::vector<std::string>& tags) {
+    clear_search_results();
+    GtkWidget* scroll = main_window_.search_scroll;
+    if (!always_show_results && tags.empty() && query.empty()) {
+        if (main_window_.cloud)
+            main_window_.cloud->show();
+        gtk_widget_hide(scroll);
+        return;
+    }
+    if (main_window_.cloud)
+        main_window_.cloud->hide();
+    gtk_widget_show(scroll);
+
+    std::vector<SearchResult> results = main_window_.journal.search(query, tags);
+    // A detached model fills without the view redrawing per row.
+    BlockGuard blocked(cursor_changed_);
+    g_object_ref(list_store());
+    gtk_tree_view_set_model(widget(), nullptr);
+    fill(list_store(), results);
+    gtk_tree_view_set_model(widget(), GTK_TREE_MODEL(list_store()));
+    g_object_unref(list_store());
+}
+
+void SearchTreeView::on_cursor_changed() {
+    GtkTreeSelection* selection = gtk_tree_view_get_selection(widget());
+    GtkTreeModel* model = nullptr;
+    GtkTreeIter iter;
+    if (!gtk_tree_selection_get_selected(selection, &model, &iter))
+        return;
+    gchar* date_text = nullptr;
+    gtk_tree_model_get(model, &iter, 0, &date_text, -1);
+    std::optional<Date> date = get_date_from_date_string(date_text ? date_text : "");
+    g_free(date_text);
+    if (date)
+        main_window_.journal.change_date(*date);
+}
+
+// --- ReplaceBox ---
+
+ReplaceBox::ReplaceBox(MainWindow& main_window)
+    : main_window_(main_window),
+      box_(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0)),
+      entry_(GTK_ENTRY(gtk_entry_new())) {
+    gtk_entry_set_placeholder_text(entry_, _("Replace"));
+    gtk_widget_set_tooltip_text(GTK_WIDGET(entry_),
+                                _("Press Enter to replace the search text in every day"));
+    gtk_box_pack_start(GTK_BOX(box_), GTK_WIDGET(entry_), TRUE, TRUE, 0);
+    gtk_widget_show(GTK_WIDGET(entry_));
+    connect<void(GtkEntry*)>(entry_, "activate", [this](GtkEntry*) { on_entry_activated(); });
+}
+
+void ReplaceBox::on_entry_activated() {
+    std::string replacement = gtk_entry_get_text(entry_);
+    if (replacement == old_data)
+        return;
+    main_window_.journal.replace_all(old_data, replacement);
+}
+
+void ReplaceBox::clear() {
+    gtk_entry_set_text(entry_, "");
+    old_data.clear();
+}
+
+// --- SearchComboBox ---
+
+SearchComboBox::SearchComboBox(GtkComboBox* combo_box, MainWindow& main_window)
+    : CustomComboBoxEntry(combo_box), main_window_(main_window) {
+    gtk_entry_set_icon_from_icon_name(entry(), GTK_ENTRY_ICON_SECONDARY, "edit-clear-symbolic");
+    gtk_entry_set_icon_tooltip_text(entry(), GTK_ENTRY_ICON_SECONDARY, _("Clear"));
+    connect<void(GtkEntry*, GtkEntryIconPosition, GdkEvent*)>(
+        entry(), "icon-press",
+        [this](GtkEntry*, GtkEntryIconPosition, GdkEvent*) { set_active_text(""); });
+    connect<void(GtkEditable*)>(entry(), "changed", [this](GtkEditable*) { on_entry_changed(); });
+    connect<void(GtkEntry*)>(entry(), "activate", [this](GtkEntry*) { on_entry_activated(); });
+}
+
+SearchComboBox::~SearchComboBox() {
+    if (scroll_idle_)
+        g_source_remove(scroll_idle_);
+}
+
+void SearchComboBox::search(const std::string& text) {
+    main_window_.highlight_text(text);
+    if (!text.empty()) {
+        // After this event: the editor's buffer and marks are in place then.
+        scroll_text_ = text;
+        if (!scroll_idle_) {
+            scroll_idle_ = g_idle_add(
+                [](gpointer data) -> gboolean {
+                    auto* self = static_cast<SearchComboBox*>(data);
+                    self->scroll_idle_ = 0;
+                    self->main_window_.day_text_field->scroll_to_text(self->scroll_text_);
+                    return G_SOURCE_REMOVE;
+                },
+                this);
+        }
+    }
+    SearchQuery query = parse_search_query(text);
+    main_window_.search_tree_view->update_data(query.text, query.tags);
+    if (!gtk_widget_has_focus(GTK_WIDGET(entry()))) {
+        // Focusing selects the whole text; the next key press would replace it.
+        gtk_widget_grab_focus(GTK_WIDGET(entry()));
+        gtk_editable_set_position(GTK_EDITABLE(entry()), -1);
+    }
+}
+
+void SearchComboBox::update_search_results() {
+    search(get_active_text());
+}
+
+void SearchComboBox::on_entry_changed() {
+    std::string text = get_active_text();
+    if (main_window_.journal.config().read("instantSearch").as_int() != 0 || text.empty())
+        search(text);
+    ReplaceBox& replace_box = *main_window_.replace_box;
+    if (!text.empty() && main_window_.search_tree_view->has_results()) {
+        replace_box.old_data = text;
+        gtk_widget_show(replace_box.widget());
+    } else {
+        gtk_widget_hide(replace_box.widget());
+        replace_box.clear();
+    }
+}
+
+void SearchComboBox::on_entry_activated() {
+    std::string text = get_active_text();
+    add_entry(text);
+    search(text);
+}
+
+}  // namespace dayleaf
