@@ -3,7 +3,10 @@
 //   opening (load_all_months_from_disk)   vs raw libyaml parsing of the files
 //   saving one edited month (the protocol) vs a plain write and fsync
 //   search for a word and for a tag        vs one case-insensitive scan
+//   search + filling the result list       vs one case-insensitive scan
 //   get_word_count_dict                    in MB/s of day text
+//   cloud rebuild after editing one day    vs counting every day from scratch
+//   statistics dialog fill                 vs counting every day from scratch
 //   memory after opening                   vs the bytes of day text
 //
 //   journal_bench [benchmark options]   (on a busy machine, for example
@@ -15,6 +18,7 @@
 #include <unistd.h>
 #include <yaml.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,9 +29,13 @@
 #include <string>
 
 #include "app/journal.h"
+#include "gui/search.h"
 #include "journal/day.h"
 #include "journal/disk.h"
 #include "journal/month_files.h"
+#include "journal/search.h"
+#include "journal/statistics.h"
+#include "journal/word_cloud.h"
 #include "journal/word_counts.h"
 #include "support/journal_generator.h"
 #include "support/quiet_window.h"
@@ -184,6 +192,89 @@ void BM_Search_Baseline_CaselessScanTag(benchmark::State& state) {
         benchmark::DoNotOptimize(scan(std::string("#") + kSearchTag));
 }
 
+// What a key press in the search box costs with instant search: the query
+// parsed, the journal searched and the first rows of the result list made
+// (escaped, the hit in bold) in the list's store; the other rows follow
+// while the program is idle. With `all`, every row at once.
+void search_with_result_list(benchmark::State& state, bool all) {
+    for (auto _ : state) {
+        GtkListStore* store = gtk_list_store_new(2, G_TYPE_STRING, G_TYPE_STRING);
+        SearchQuery query = parse_search_query(kSearchWord);
+        std::size_t next = 0;
+        SearchTreeView::fill(store, setup().journal->search(query.text, query.tags), &next,
+                             all ? SIZE_MAX : SearchTreeView::FIRST_ROWS);
+        benchmark::DoNotOptimize(gtk_tree_model_iter_n_children(GTK_TREE_MODEL(store), nullptr));
+        state.PauseTiming();
+        g_object_unref(store);
+        state.ResumeTiming();
+    }
+}
+
+void BM_SearchWithResultList(benchmark::State& state) {
+    search_with_result_list(state, false);
+}
+
+void BM_SearchWithWholeResultList(benchmark::State& state) {
+    search_with_result_list(state, true);
+}
+
+// ------------------------------------------------------------------ cloud and statistics
+
+// The day edited between two rebuilds, and its text back and forth.
+struct EditedDay {
+    Day& day = setup().journal->months().at(kSavedMonth)->get_day(3);
+    std::string original = day.text();
+    int round = 0;
+    void edit() { day.set_text(original + (++round % 2 ? " gardening" : " orchards")); }
+    ~EditedDay() { day.set_text(original); }
+};
+
+CloudFilter cloud_filter() {
+    CloudFilter filter;
+    filter.set_lists({"filter", "these", "comma", "separated", "words", "and", "#tags"},
+                     {"mtv", "spam", "work", "job", "play"});
+    return filter;
+}
+
+void BM_CloudRebuildAfterEdit(benchmark::State& state) {
+    Journal& journal = *setup().journal;
+    CloudFilter filter = cloud_filter();
+    journal.word_counts(journal.days());
+    EditedDay edited;
+    for (auto _ : state) {
+        state.PauseTiming();
+        edited.edit();
+        state.ResumeTiming();
+        const JournalCounts& counts = journal.word_counts(journal.days());
+        CloudContent content = select_cloud_content(counts, filter, 1000);
+        benchmark::DoNotOptimize(cloud_page(content, {"sans-serif", "black", "white"}));
+    }
+}
+
+void BM_StatisticsFill(benchmark::State& state) {
+    Journal& journal = *setup().journal;
+    journal.word_counts(journal.days());
+    EditedDay edited;
+    for (auto _ : state) {
+        state.PauseTiming();
+        edited.edit();
+        state.ResumeTiming();
+        std::vector<Day*> days = journal.days();
+        const JournalCounts& counts = journal.word_counts(days);
+        benchmark::DoNotOptimize(JournalStatistics(days, counts).overall_pairs());
+        benchmark::DoNotOptimize(JournalStatistics::day_pairs(edited.day));
+    }
+}
+
+void BM_Cloud_Baseline_FullRecount(benchmark::State& state) {
+    std::vector<Day*> days = setup().journal->days();
+    for (auto _ : state) {
+        JournalCounts counts;
+        counts.update(days);
+        benchmark::DoNotOptimize(counts.distinct_words());
+    }
+}
+
 // ------------------------------------------------------------------ word counts
 
 // Counting from scratch: the journal keeps its counts between calls, so a
@@ -206,7 +297,12 @@ BENCHMARK(BM_SearchWord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Search_Baseline_CaselessScanWord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchTag)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Search_Baseline_CaselessScanTag)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchWithResultList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchWithWholeResultList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WordCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CloudRebuildAfterEdit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatisticsFill)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cloud_Baseline_FullRecount)->Unit(benchmark::kMillisecond);
 
 // ------------------------------------------------------------------ memory
 
@@ -338,6 +434,14 @@ int main(int argc, char** argv) {
                 "BM_Search_Baseline_CaselessScanWord", "<= 2x");
     print_ratio(collector, "search a tag", "BM_SearchTag", "caseless scan for #tag",
                 "BM_Search_Baseline_CaselessScanTag", "<= 2x");
+    print_ratio(collector, "search + list", "BM_SearchWithResultList", "caseless scan for the word",
+                "BM_Search_Baseline_CaselessScanWord", "<= 2x");
+    print_ratio(collector, "... every row", "BM_SearchWithWholeResultList",
+                "caseless scan for the word", "BM_Search_Baseline_CaselessScanWord", "(no goal)");
+    print_ratio(collector, "cloud after edit", "BM_CloudRebuildAfterEdit", "full recount",
+                "BM_Cloud_Baseline_FullRecount", "<= 0.1x");
+    print_ratio(collector, "statistics fill", "BM_StatisticsFill", "full recount",
+                "BM_Cloud_Baseline_FullRecount", "<= 1x");
     if (collector.ms.count("BM_WordCount")) {
         double mb = journal.size.text_bytes / 1e6;
         std::printf(

@@ -25,10 +25,8 @@ Cloud::Cloud(MainWindow& main_window) : main_window_(main_window) {
     update_lists();
     connect<gboolean(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType)>(
         web_view(), "decide-policy",
-        [this](WebKitWebView*, WebKitPolicyDecision* decision,
-               WebKitPolicyDecisionType type) -> gboolean {
-            return on_decide_policy(decision, type);
-        });
+        [this](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type)
+            -> gboolean { return on_decide_policy(decision, type); });
     connect<gboolean(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*)>(
         web_view(), "context-menu",
         [this](WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,

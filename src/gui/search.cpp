@@ -30,21 +30,47 @@ SearchTreeView::SearchTreeView(MainWindow& main_window, bool always_show_results
                                               [this](GtkTreeView*) { on_cursor_changed(); }));
 }
 
+SearchTreeView::~SearchTreeView() {
+    stop_filling();
+}
+
+void SearchTreeView::stop_filling() {
+    if (fill_idle_)
+        g_source_remove(fill_idle_);
+    fill_idle_ = 0;
+    pending_.clear();
+    next_ = 0;
+}
+
 bool SearchTreeView::has_results() const {
     return gtk_tree_model_iter_n_children(GTK_TREE_MODEL(list_store()), nullptr) > 0;
 }
 
 void SearchTreeView::clear_search_results() {
+    stop_filling();
     BlockGuard blocked(cursor_changed_);
     clear();
 }
 
-void SearchTreeView::fill(GtkListStore* store, const std::vector<SearchResult>& results) {
-    for (const auto& [date, snippets] : results) {
+void SearchTreeView::fill(GtkListStore* store, const std::vector<SearchResult>& results,
+                          std::size_t* next, std::size_t rows) {
+    std::size_t added = 0;
+    for (; *next < results.size() && added < rows; ++*next) {
+        const auto& [date, snippets] = results[*next];
         for (const std::string& snippet : snippets) {
             gtk_list_store_insert_with_values(store, nullptr, -1, 0, date.c_str(), 1,
                                               snippet_markup(snippet).c_str(), -1);
+            ++added;
         }
+    }
+}
+
+void SearchTreeView::add_rows(std::size_t rows) {
+    BlockGuard blocked(cursor_changed_);
+    fill(list_store(), pending_, &next_, rows);
+    if (next_ >= pending_.size()) {
+        pending_.clear();
+        next_ = 0;
     }
 }
 
@@ -61,14 +87,21 @@ void SearchTreeView::update_data(const std::string& query, const std::vector<std
         main_window_.cloud->hide();
     gtk_widget_show(scroll);
 
-    std::vector<SearchResult> results = main_window_.journal.search(query, tags);
-    // A detached model fills without the view redrawing per row.
-    BlockGuard blocked(cursor_changed_);
-    g_object_ref(list_store());
-    gtk_tree_view_set_model(widget(), nullptr);
-    fill(list_store(), results);
-    gtk_tree_view_set_model(widget(), GTK_TREE_MODEL(list_store()));
-    g_object_unref(list_store());
+    pending_ = main_window_.journal.search(query, tags);
+    next_ = 0;
+    add_rows(FIRST_ROWS);
+    if (pending_.empty())
+        return;
+    fill_idle_ = g_idle_add(
+        [](gpointer data) -> gboolean {
+            auto* self = static_cast<SearchTreeView*>(data);
+            self->add_rows(ROWS_PER_BATCH);
+            if (!self->pending_.empty())
+                return G_SOURCE_CONTINUE;
+            self->fill_idle_ = 0;
+            return G_SOURCE_REMOVE;
+        },
+        this);
 }
 
 void SearchTreeView::on_cursor_changed() {

@@ -28,6 +28,7 @@ class SearchTreeView : public CustomListView {
     // `always_show_results`: there is no cloud, so the list stays visible
     // even for an empty search.
     SearchTreeView(MainWindow& main_window, bool always_show_results);
+    ~SearchTreeView() override;
 
     bool has_results() const;
     // Empties the list without moving the journal.
@@ -38,15 +39,28 @@ class SearchTreeView : public CustomListView {
     void update_data(const std::string& query, const std::vector<std::string>& tags);
     void on_cursor_changed();
 
-    // Appends one row per snippet of `results` to a list store of two text
-    // columns.
-    static void fill(GtkListStore* store, const std::vector<SearchResult>& results);
+    // Appends a row per snippet of `results` to a list store of two text
+    // columns, from the result `*next` on, until `rows` rows were added or
+    // the results end; `*next` moves past the results used.
+    static void fill(GtkListStore* store, const std::vector<SearchResult>& results,
+                     std::size_t* next, std::size_t rows);
+
+    // Rows listed at once; the rest follow in batches while the program is
+    // idle, so that a search that finds every day does not hold up typing.
+    static constexpr std::size_t FIRST_ROWS = 200;
+    static constexpr std::size_t ROWS_PER_BATCH = 1000;
 
     const bool always_show_results;
 
   private:
+    void add_rows(std::size_t rows);
+    void stop_filling();
+
     MainWindow& main_window_;
     Connection cursor_changed_;
+    std::vector<SearchResult> pending_;
+    std::size_t next_ = 0;
+    guint fill_idle_ = 0;
 };
 
 // The replace entry: Enter replaces `old_data` by the entry's text in every

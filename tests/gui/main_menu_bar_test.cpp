@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "gui/custom_list_view.h"
 #include "gui/info.h"
 #include "gui/main_window.h"
 #include "journal/day.h"
@@ -192,12 +193,47 @@ TEST_F(MainMenuBarTest, EveryAcceleratorIsBound) {
 
 TEST_F(MainMenuBarTest, ComponentsNotBuiltYetChangeNothing) {
     start(journal_with_days());
-    for (const char* name : {"Export", "Statistics"}) {
+    for (const char* name : {"Export"}) {
         activate(name);
     }
     EXPECT_EQ(read(tmp_ / "Travels/2024-05.txt"),
               month_file({{1, "May day"}, {10, "Lake"}, {31, "End"}}));
     EXPECT_EQ(window().get_day_text(), "May day");
+}
+
+TEST_F(MainMenuBarTest, StatisticsCountTheJournalWithTheEditsOnScreen) {
+    start(journal_with_days());
+    window().set_day_text("May day, edited now");
+    DialogAnswer close(window().stats_dialog, GTK_RESPONSE_CLOSE);
+    activate("Statistics");
+    EXPECT_TRUE(close.answered());
+    auto rows = [](const CustomListView& list) {
+        std::vector<std::string> out;
+        GtkTreeModel* model = GTK_TREE_MODEL(list.list_store());
+        GtkTreeIter iter;
+        for (bool ok = gtk_tree_model_get_iter_first(model, &iter); ok;
+             ok = gtk_tree_model_iter_next(model, &iter)) {
+            gchar* label = nullptr;
+            gchar* value = nullptr;
+            gtk_tree_model_get(model, &iter, 0, &label, 1, &value, -1);
+            out.push_back(to_string(GCharPtr(label)) + ": " + to_string(GCharPtr(value)));
+        }
+        return out;
+    };
+    EXPECT_EQ(rows(*window().day_list),
+              (std::vector<std::string>{"Words: 4", "Lines: 1", "Letters: 19"}));
+    EXPECT_EQ(rows(*window().overall_list),
+              (std::vector<std::string>{"Words: 9", "Distinct Words: 9", "Edited Days: 5",
+                                        "Letters: 41", "Days between first and last Entry: 44",
+                                        "Average number of Words: 1.8",
+                                        "Percentage of edited Days: 11.36%"}));
+}
+
+TEST_F(MainMenuBarTest, FindFocusesTheSearchEntry) {
+    start(journal_with_days());
+    gtk_widget_grab_focus(GTK_WIDGET(window().day_text_field->day_text_view()));
+    activate("Find");
+    EXPECT_TRUE(gtk_widget_has_focus(GTK_WIDGET(window().search_box->entry())));
 }
 
 // --- journal flows ---------------------------------------------------------

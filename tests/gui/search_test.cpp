@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -163,6 +164,29 @@ TEST_F(SearchColumnTest, TypingListsTheDaysNewestFirstAndSwapsCloudAndResults) {
     EXPECT_EQ(*journal_->date(), (Date{2024, 6, 2})) << "searching never moves the journal";
 }
 
+TEST_F(SearchColumnTest, LongResultListsFillWhileIdleAndANewSearchStopsThem) {
+    for (int month = 1; month <= 9; ++month) {
+        std::vector<std::pair<int, std::string>> days;
+        for (int day = 1; day <= 28; ++day)
+            days.emplace_back(day, "rain again");
+        char name[32];
+        std::snprintf(name, sizeof name, "Journal/2023-%02d.txt", month);
+        tmp_.write(name, month_file(days));
+    }
+    start();
+    MainWindow& w = window();
+    w.search_box->search("rain");
+    EXPECT_EQ(results().size(), SearchTreeView::FIRST_ROWS) << "the first rows at once";
+    EXPECT_TRUE(results().front().starts_with("2023-09-28"));
+    w.search_box->search("lake");
+    test::pump_events();
+    EXPECT_EQ(results().size(), 2u) << "the rest of the old list never comes";
+    w.search_box->search("rain");
+    test::pump_events();
+    EXPECT_EQ(results().size(), 9u * 28u);
+    EXPECT_TRUE(results().back().starts_with("2023-01-01"));
+}
+
 TEST_F(SearchColumnTest, WithoutInstantSearchEnterSearchesAndRemembersTheQueryOnce) {
     start("instantSearch=0\n");
     MainWindow& w = window();
@@ -197,7 +221,8 @@ TEST_F(SearchColumnTest, ChoosingAResultShowsTheDayWithTheHitMarked) {
     EXPECT_NE(gtk_window_get_title(w.main_frame), title);
 
     GtkTextBuffer* buffer = GTK_TEXT_BUFFER(w.day_text_field->day_text_buffer());
-    GtkTextTag* tag = gtk_text_tag_table_lookup(gtk_text_buffer_get_tag_table(buffer), "highlighter");
+    GtkTextTag* tag =
+        gtk_text_tag_table_lookup(gtk_text_buffer_get_tag_table(buffer), "highlighter");
     ASSERT_NE(tag, nullptr);
     GtkTextIter at;
     gtk_text_buffer_get_iter_at_offset(buffer, &at, std::string("#work meeting about the ").size());
@@ -256,8 +281,8 @@ TEST_F(SearchColumnTest, TheCloudChangesOnlyWhenASaveWroteSomething) {
     test::run_until([] { return false; }, 300);
     EXPECT_FALSE(has_link("wonderful")) << "not while typing";
     journal_->save_to_disk();
-    EXPECT_TRUE(test::run_until([&] { return has_link("wonderful") && has_link("#holiday"); },
-                                10000))
+    EXPECT_TRUE(
+        test::run_until([&] { return has_link("wonderful") && has_link("#holiday"); }, 10000))
         << cloud_links();
     EXPECT_FALSE(has_link("nothing"));
     EXPECT_EQ(journal_->word_counts(journal_->days()).recounted_days(), 0u);
