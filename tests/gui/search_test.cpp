@@ -326,31 +326,6 @@ TEST_F(SearchColumnTest, Screenshots) {
 namespace dayleaf {
 namespace {
 
-// Runs xdotool while the main loop runs, so that the program sees the
-// pointer and the keys as they come.
-bool run_xdotool(const std::vector<std::string>& args) {
-    std::vector<char*> argv{const_cast<char*>("xdotool")};
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    GPid pid = 0;
-    bool done = false;
-    if (!g_spawn_async(nullptr, argv.data(), nullptr,
-                       GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,
-                       nullptr, &pid, nullptr))
-        return false;
-    g_child_watch_add(
-        pid,
-        [](GPid p, gint, gpointer d) {
-            *static_cast<bool*>(d) = true;
-            g_spawn_close_pid(p);
-        },
-        &done);
-    bool finished = test::run_until([&] { return done; }, 15000);
-    test::run_until([] { return false; }, 300);
-    return finished;
-}
-
 // With the real pointer and keyboard, which everything on the display
 // shares: these tests run alone.
 class PointerSearch : public SearchColumnTest {
@@ -371,13 +346,14 @@ class PointerSearch : public SearchColumnTest {
             x += a.x;
             y += a.y;
         }
-        ASSERT_TRUE(run_xdotool({"mousemove", std::to_string(x + a.width / 2),
-                                 std::to_string(y + a.height / 2), "sleep", "0.2", "click", "1"}));
+        ASSERT_TRUE(
+            test::xdotool({"mousemove", std::to_string(x + a.width / 2),
+                           std::to_string(y + a.height / 2), "sleep", "0.2", "click", "1"}));
     }
     void type(const std::string& text) {
-        ASSERT_TRUE(run_xdotool({"type", "--delay", "40", text}));
+        ASSERT_TRUE(test::xdotool({"type", "--delay", "40", text}));
     }
-    void key(const std::string& name) { ASSERT_TRUE(run_xdotool({"key", name})); }
+    void key(const std::string& name) { ASSERT_TRUE(test::xdotool({"key", name})); }
 };
 
 TEST_F(PointerSearch, ReplaceAllThroughTheBoxChangesEveryMonthFileThatHeldTheWord) {
