@@ -180,7 +180,9 @@ void SearchComboBox::search(const std::string& text) {
     }
     SearchQuery query = parse_search_query(text);
     main_window_.search_tree_view->update_data(query.text, query.tags);
-    if (!gtk_widget_has_focus(GTK_WIDGET(entry()))) {
+    // An empty search (the journal emptying the box) leaves the focus where
+    // it is: the editor keeps it when a journal opens.
+    if (!text.empty() && !gtk_widget_has_focus(GTK_WIDGET(entry()))) {
         // Focusing selects the whole text; the next key press would replace it.
         gtk_widget_grab_focus(GTK_WIDGET(entry()));
         gtk_editable_set_position(GTK_EDITABLE(entry()), -1);

@@ -134,6 +134,8 @@ TEST_F(SearchColumnTest, TypingListsTheDaysNewestFirstAndSwapsCloudAndResults) {
     EXPECT_FALSE(visible(w.search_scroll));
     EXPECT_FALSE(visible(w.replace_box->widget()));
     EXPECT_EQ(gtk_entry_get_placeholder_text(w.search_box->entry()), std::string("Search"));
+    EXPECT_FALSE(gtk_widget_has_focus(GTK_WIDGET(w.search_box->entry())))
+        << "opening the journal leaves the focus alone";
 
     type_query("lake");
     EXPECT_EQ(results(),
