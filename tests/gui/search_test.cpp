@@ -290,6 +290,17 @@ TEST_F(SearchColumnTest, TheCloudChangesOnlyWhenASaveWroteSomething) {
     EXPECT_EQ(journal_->word_counts(journal_->days()).recounted_days(), 0u);
 }
 
+TEST_F(SearchColumnTest, ARebuiltCloudLeavesTheFocusInTheEditor) {
+    start();
+    GtkWidget* view = GTK_WIDGET(window().day_text_field->day_text_view());
+    gtk_widget_grab_focus(view);
+    cloud().rebuild();
+    test::run_until([&] { return webkit_web_view_is_loading(cloud().web_view()); }, 1000);
+    test::run_until([&] { return !webkit_web_view_is_loading(cloud().web_view()); }, 5000);
+    test::run_until([] { return false; }, 300);
+    EXPECT_EQ(gtk_window_get_focus(window().main_frame), view);
+}
+
 TEST_F(SearchColumnTest, StatisticsCountTheJournalAndTheShownDay) {
     start();
     window().set_day_text("June: nothing special\nat all");
