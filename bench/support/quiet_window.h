@@ -22,7 +22,7 @@ class QuietWindow : public JournalWindow {
     void show_save_error_dialog(bool) override {}
     void set_title(const std::string&) override {}
     void add_values_to_config() override {}
-    DayContent get_day_content() override { return pane_; }
+    DayContent get_day_content(RowEdit) override { return pane_; }
     void set_categories(const std::vector<std::string>&) override {}
     void set_day_edited(int, bool) override {}
     void update_cloud(bool) override {}

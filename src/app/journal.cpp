@@ -205,12 +205,12 @@ bool Journal::save_to_disk(bool exit_imminent, bool changing_journal, bool savea
     return true;
 }
 
-void Journal::save_old_day() {
+void Journal::save_old_day(RowEdit edit) {
     if (!frame_ || !month_ || !date_)
         return;
     Day& shown = day();
     DayContent before = shown.content();
-    DayContent now = frame_->get_day_content();
+    DayContent now = frame_->get_day_content(edit);
     // "text" names the day's text in a month file; a category of that name
     // cannot be stored and gives way to the text.
     now.erase("text");
@@ -334,9 +334,9 @@ void Journal::show_plain_message(const std::string& message, const std::string& 
     }
 }
 
-std::vector<Day*> Journal::days() {
+std::vector<Day*> Journal::days(RowEdit edit) {
     if (frame_)
-        save_old_day();
+        save_old_day(edit);
     // Month keys (YYYY-MM) and day numbers both sort by date, so the walk is in
     // date order already.
     std::vector<Day*> out;

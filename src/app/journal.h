@@ -76,7 +76,9 @@ class Journal {
     // Whether the last save_to_disk could not write everything (the
     // directory could not be made or a month file not written).
     bool last_save_failed() const { return last_save_failed_; }
-    void save_old_day();
+    // Stores the shown day's text and tag pane into its record; `edit` says
+    // what happens to a tag-pane row being edited (see RowEdit).
+    void save_old_day(RowEdit edit = RowEdit::kFinish);
     void load_day(const Date& date);
     void change_date(const Date& date);
     void go_to_next_day();
@@ -90,8 +92,8 @@ class Journal {
     // A message that stays in the message bar until closed, though nothing
     // failed; logged as a warning. The texts are plain (not markup).
     void show_warning(const std::string& message, const std::string& title);
-    // Every non-empty day, sorted by date.
-    std::vector<Day*> days();
+    // Every non-empty day, sorted by date, after save_old_day(edit).
+    std::vector<Day*> days(RowEdit edit = RowEdit::kFinish);
     std::vector<std::string> categories();
     std::vector<std::string> get_escaped_tags();
     std::vector<std::string> get_entries(const std::string& category);

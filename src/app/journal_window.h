@@ -25,6 +25,13 @@ enum class MessageType { kInfo, kWarning, kError };
 // or closed, "Do not ask again".
 enum class VersionAnswer { kVisit, kDismiss, kDoNotAskAgain };
 
+// What reading the shown day does to a tag-pane row the user is editing in
+// place. kFinish ends the edit and takes its new text (the day changes, the
+// journal is saved). kKeep leaves the edit, its field and the focus alone and
+// takes the row as it was before the edit: for work the program starts on its
+// own, such as rebuilding the word cloud, which must not interrupt typing.
+enum class RowEdit { kFinish, kKeep };
+
 class JournalWindow {
   public:
     virtual ~JournalWindow() = default;
@@ -51,7 +58,7 @@ class JournalWindow {
     virtual void add_values_to_config() = 0;
 
     // Tag pane: the shown day's categories and entries ("text" left empty).
-    virtual DayContent get_day_content() = 0;
+    virtual DayContent get_day_content(RowEdit edit) = 0;
     // Tag pane: every category of the journal, for completion.
     virtual void set_categories(const std::vector<std::string>& categories) = 0;
 

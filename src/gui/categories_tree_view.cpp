@@ -252,9 +252,10 @@ void CategoriesTreeView::set_day_content(const Day& day) {
     gtk_tree_view_expand_all(tree_view_);
 }
 
-DayContent CategoriesTreeView::get_day_content() {
+DayContent CategoriesTreeView::get_day_content(RowEdit edit) {
     // A row being edited counts with its new text: the day is stored now.
-    finish_editing();
+    if (edit == RowEdit::kFinish)
+        finish_editing();
     DayContent content;
     GtkTreeModel* tree = model();
     GtkTreeIter row;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/journal_window.h"
 #include "gui/gtk_helpers.h"
 #include "journal/day_content.h"
 
@@ -41,8 +42,9 @@ class CategoriesTreeView {
     // The rows as a content map without "text": top-level rows in display
     // order, each with its children as entries or null without children.
     // Rows with the same text become one key holding the entries of all. A
-    // row still being edited is taken with its new text.
-    DayContent get_day_content();
+    // row still being edited is taken with its new text (the edit ends), or
+    // with kKeep as it was before the edit (the edit goes on).
+    DayContent get_day_content(RowEdit edit = RowEdit::kFinish);
     // Whether the row (default: the whole pane) has no children.
     bool empty(const GtkTreeIter* row = nullptr) const;
 

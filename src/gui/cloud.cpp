@@ -13,7 +13,8 @@ namespace dayleaf {
 
 namespace {
 
-constexpr std::string_view kSearchLink = "/#search-";
+// The page's links "/#search-N" against its base address "file:///".
+constexpr std::string_view kSearchLink = "file:///#search-";
 
 std::string quoted_list(const std::vector<std::string>& list) {
     return "[" + unicode::join(list, ", ") + "]";
@@ -23,10 +24,8 @@ std::string quoted_list(const std::vector<std::string>& list) {
 
 Cloud::Cloud(MainWindow& main_window) : main_window_(main_window) {
     update_lists();
-    connect<gboolean(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType)>(
-        web_view(), "decide-policy",
-        [this](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type)
-            -> gboolean { return on_decide_policy(decision, type); });
+    // The sandbox hands every link click here and loads nothing.
+    set_link_handler([this](const std::string& uri) { on_link_clicked(uri); });
     connect<gboolean(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*)>(
         web_view(), "context-menu",
         [this](WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
@@ -70,7 +69,9 @@ void Cloud::update(bool force_update) {
 void Cloud::rebuild() {
     log::debug("Update the cloud");
     Journal& journal = main_window_.journal;
-    std::vector<Day*> days = journal.days();  // takes the shown day's edits first
+    // The shown day's edits count; a tag-pane row the user is editing stays
+    // in edit (this runs whenever the program is idle, also mid-edit).
+    std::vector<Day*> days = journal.days(RowEdit::kKeep);
     const JournalCounts& counts = journal.word_counts(days);
     content_ =
         select_cloud_content(counts, filter_, journal.config().read("cloudMaxTags").as_int());
@@ -81,9 +82,9 @@ void Cloud::rebuild() {
 }
 
 const CloudItem* Cloud::item_of_uri(const std::string& uri) const {
-    if (uri.find(kSearchLink) == std::string::npos)
+    if (!uri.starts_with(kSearchLink))
         return nullptr;
-    std::string number = uri.substr(uri.rfind('-') + 1);
+    std::string number = uri.substr(kSearchLink.size());
     if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos ||
         number.size() > 9)
         return nullptr;
@@ -96,26 +97,17 @@ const CloudItem* Cloud::item_of_uri(const std::string& uri) const {
     return nullptr;
 }
 
-bool Cloud::on_decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
-        return false;
-    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (uri.find(kSearchLink) == std::string::npos)
-        return false;
-    // The page never changes: a link is a search.
-    webkit_policy_decision_ignore(decision);
+void Cloud::on_link_clicked(const std::string& uri) {
     const CloudItem* item = item_of_uri(uri);
-    if (!item)
-        return true;
+    if (!item) {
+        log::info("Ignored a click on \"" + uri + "\" in the cloud");
+        return;
+    }
     std::string text = item->text;
     log::info("Clicked cloud URI \"" + uri + "\"");
     main_window_.journal.save_old_day();
     main_window_.search_box->set_active_text(text);
     main_window_.search_box->search(text);
-    return true;
 }
 
 bool Cloud::on_context_menu(WebKitContextMenu* menu, WebKitHitTestResult* hit) {

@@ -7,8 +7,8 @@
 // that wrote something, a replace that changed text, new lists from the
 // preferences, a hidden item), never while the user types. A rebuild runs
 // from an idle callback and counts only the days edited since the last one.
-// Links are plain anchors handled in the navigation policy, so the cloud
-// works with the page's scripts switched off.
+// Links are plain anchors whose clicks the web view's sandbox hands over
+// (the page never navigates), so the cloud needs no page script.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -47,7 +47,8 @@ class Cloud : public HtmlView {
     const CloudFilter& filter() const { return filter_; }
 
   private:
-    bool on_decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+    // A click on one of the page's links: the search for its item.
+    void on_link_clicked(const std::string& uri);
     bool on_context_menu(WebKitContextMenu* menu, WebKitHitTestResult* hit);
 
     MainWindow& main_window_;

@@ -450,8 +450,8 @@ void MainWindow::present() {
     gtk_window_present(main_frame);
 }
 
-DayContent MainWindow::get_day_content() {
-    return categories_tree_view->get_day_content();
+DayContent MainWindow::get_day_content(RowEdit edit) {
+    return categories_tree_view->get_day_content(edit);
 }
 
 void MainWindow::set_categories(const std::vector<std::string>& categories) {

@@ -29,8 +29,8 @@
 #include "gui/main_menu_bar.h"
 #include "gui/preview.h"
 #include "gui/search.h"
-#include "gui/statistics.h"
 #include "gui/stand_ins.h"
+#include "gui/statistics.h"
 
 namespace dayleaf {
 
@@ -65,7 +65,7 @@ class MainWindow : public JournalWindow {
     void set_title(const std::string& title) override;
     void present() override;
     void add_values_to_config() override;
-    DayContent get_day_content() override;
+    DayContent get_day_content(RowEdit edit) override;
     void set_categories(const std::vector<std::string>& categories) override;
     void set_day_edited(int day_number, bool edited) override;
     void update_cloud(bool force_update) override;

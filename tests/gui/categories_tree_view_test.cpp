@@ -283,6 +283,29 @@ TEST_F(TagPaneTest, AnEditInProgressIsStoredWhenTheDayChanges) {
     EXPECT_TRUE(pane().empty()) << "day 10 has no categories";
 }
 
+TEST_F(TagPaneTest, ACloudRebuildLeavesAnEditInProgressAlone) {
+    start_pane();
+    select("4:2");
+    send_key(GDK_KEY_F2);
+    GtkWidget* field = gtk_window_get_focus(window().main_frame);
+    ASSERT_TRUE(field && GTK_IS_ENTRY(field));
+    gtk_entry_set_text(GTK_ENTRY(field), "Report do");
+    // The rebuild the program runs whenever it is idle after opening or
+    // saving the journal: it reads the shown day.
+    window().cloud->rebuild();
+    test::pump_events();
+    EXPECT_EQ(gtk_window_get_focus(window().main_frame), field) << "the edit goes on";
+    EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(field)), "Report do");
+    EXPECT_EQ(journal_->get_day(Date{2024, 5, 1}).get_entries("work"),
+              (std::vector<std::string>{"**Bold** idea", "Report", "meeting"}))
+        << "the row as it was until the edit ends";
+    gtk_entry_set_text(GTK_ENTRY(field), "Report done");
+    g_signal_emit_by_name(field, "activate");
+    test::pump_events();
+    journal_->save_to_disk();
+    EXPECT_NE(month_file().find("Report done"), std::string::npos) << month_file();
+}
+
 TEST_F(TagPaneTest, DeleteKeyAndMenuRemoveTheSelectedRowWithItsChildren) {
     start_pane();
     // Nothing selected: nothing happens.

@@ -477,7 +477,7 @@ TEST_F(MainWindowTest, NewEntryDialogAddsToTheTagPane) {
         dialog.show_dialog("Work");
     }
     EXPECT_TRUE(filled);
-    DayContent content = window().get_day_content();
+    DayContent content = window().get_day_content(RowEdit::kFinish);
     ASSERT_TRUE(content.has("Work"));
     ASSERT_TRUE(content.find("Work")->has_value());
     EXPECT_EQ(**content.find("Work"), std::vector<std::string>{"Meeting"});
@@ -504,7 +504,7 @@ TEST_F(MainWindowTest, NewEntryDialogAddsToTheTagPane) {
         DialogAnswer answer(dialog.dialog(), GTK_RESPONSE_OK);
         dialog.show_dialog();
     }
-    EXPECT_FALSE(window().get_day_content().has("text"));
+    EXPECT_FALSE(window().get_day_content(RowEdit::kFinish).has("text"));
     EXPECT_EQ(window().infobar->message_text(), "\"text\" is a reserved keyword");
 
     // The tag pane's contents go into the day when the journal stores it.

@@ -84,7 +84,7 @@ class FakeWindow : public JournalWindow {
     }
     void set_title(const std::string& t) override { title = t; }
     void add_values_to_config() override { ++geometry_stores; }
-    DayContent get_day_content() override { return pane; }
+    DayContent get_day_content(RowEdit) override { return pane; }
     void set_categories(const std::vector<std::string>& c) override { categories = c; }
     void set_day_edited(int day_number, bool edited) override { marks[day_number] = edited; }
     void update_cloud(bool force) override { cloud_updates += force; }

@@ -28,7 +28,7 @@ struct FakeWindow : JournalWindow {
     void set_title(const std::string&) override {}
     void present() override { ++*presented; }
     void add_values_to_config() override { ++*stored_geometry; }
-    DayContent get_day_content() override { return {}; }
+    DayContent get_day_content(RowEdit) override { return {}; }
     void set_categories(const std::vector<std::string>&) override {}
     void set_day_edited(int, bool) override {}
     void update_cloud(bool) override {}
