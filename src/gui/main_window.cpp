@@ -761,7 +761,8 @@ void MainWindow::setup_search() {
     search_tree_view = std::make_unique<SearchTreeView>(*this, always_show_results);
     gtk_widget_show(GTK_WIDGET(search_tree_view->widget()));
     search_scroll = gtk_scrolled_window_new(nullptr, nullptr);
-    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(search_scroll), GTK_POLICY_NEVER,
+    // The snippets wrap at the list's width, which follows the column.
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(search_scroll), GTK_POLICY_EXTERNAL,
                                    GTK_POLICY_AUTOMATIC);
     gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(search_scroll), GTK_SHADOW_IN);
     gtk_container_add(GTK_CONTAINER(search_scroll), GTK_WIDGET(search_tree_view->widget()));

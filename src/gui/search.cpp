@@ -17,14 +17,25 @@ SearchTreeView::SearchTreeView(MainWindow& main_window, bool always_show_results
     : CustomListView({{_("Date"), G_TYPE_STRING}, {_("Text"), G_TYPE_STRING}}),
       always_show_results(always_show_results),
       main_window_(main_window) {
-    // Snippets are long: they shorten with an ellipsis instead of widening
-    // the left column.
-    GtkTreeViewColumn* text_column = gtk_tree_view_get_column(widget(), 1);
-    GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(text_column));
-    if (cells)
-        g_object_set(cells->data, "ellipsize", PANGO_ELLIPSIZE_END, nullptr);
+    // Snippets wrap at the width the list is given, so the hit in bold always
+    // shows however narrow the left column is. (The list's own width never
+    // holds the column wide: its scrolled window does not pass it on.)
+    text_column_ = gtk_tree_view_get_column(widget(), 1);
+    GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(text_column_));
+    if (cells) {
+        text_cell_ = GTK_CELL_RENDERER(cells->data);
+        g_object_set(text_cell_, "wrap-mode", PANGO_WRAP_WORD_CHAR, nullptr);
+    }
     g_list_free(cells);
-    gtk_tree_view_column_set_expand(text_column, TRUE);
+    gtk_tree_view_column_set_expand(text_column_, TRUE);
+    // The date beside the first line of its snippet.
+    cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(gtk_tree_view_get_column(widget(), 0)));
+    if (cells)
+        g_object_set(cells->data, "yalign", 0.0f, nullptr);
+    g_list_free(cells);
+    connect<void(GtkWidget*, GtkAllocation*)>(
+        widget(), "size-allocate",
+        [this](GtkWidget*, GtkAllocation* allocation) { follow_width(allocation->width); });
     cursor_changed_ = Connection(
         widget(), connect<void(GtkTreeView*)>(widget(), "cursor-changed",
                                               [this](GtkTreeView*) { on_cursor_changed(); }));
@@ -40,6 +51,30 @@ void SearchTreeView::stop_filling() {
     fill_idle_ = 0;
     pending_.clear();
     next_ = 0;
+}
+
+void SearchTreeView::follow_width(int list_width) {
+    if (!text_cell_)
+        return;
+    gint xpad = 0;
+    gint wrap_width = 0;
+    gint separator = 0;
+    g_object_get(text_cell_, "xpad", &xpad, "wrap-width", &wrap_width, nullptr);
+    gtk_widget_style_get(GTK_WIDGET(widget()), "horizontal-separator", &separator, nullptr);
+    int width = list_width - gtk_tree_view_column_get_width(gtk_tree_view_get_column(widget(), 0)) -
+                2 * xpad - separator;
+    if (width <= 0 || width == wrap_width)
+        return;
+    g_object_set(text_cell_, "wrap-width", width, nullptr);
+    // Rows keep the heights measured at the old width until they change.
+    gtk_tree_model_foreach(
+        GTK_TREE_MODEL(list_store()),
+        [](GtkTreeModel* model, GtkTreePath* path, GtkTreeIter* row, gpointer) -> gboolean {
+            gtk_tree_model_row_changed(model, path, row);
+            return FALSE;
+        },
+        nullptr);
+    gtk_tree_view_column_queue_resize(text_column_);
 }
 
 bool SearchTreeView::has_results() const {
@@ -125,6 +160,7 @@ ReplaceBox::ReplaceBox(MainWindow& main_window)
       box_(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0)),
       entry_(GTK_ENTRY(gtk_entry_new())) {
     gtk_entry_set_placeholder_text(entry_, _("Replace"));
+    gtk_entry_set_icon_from_icon_name(entry_, GTK_ENTRY_ICON_PRIMARY, "edit-find-replace-symbolic");
     gtk_widget_set_tooltip_text(GTK_WIDGET(entry_),
                                 _("Press Enter to replace the search text in every day"));
     gtk_box_pack_start(GTK_BOX(box_), GTK_WIDGET(entry_), TRUE, TRUE, 0);
@@ -148,6 +184,7 @@ void ReplaceBox::clear() {
 
 SearchComboBox::SearchComboBox(GtkComboBox* combo_box, MainWindow& main_window)
     : CustomComboBoxEntry(combo_box), main_window_(main_window) {
+    gtk_entry_set_icon_from_icon_name(entry(), GTK_ENTRY_ICON_PRIMARY, "edit-find-symbolic");
     gtk_entry_set_icon_from_icon_name(entry(), GTK_ENTRY_ICON_SECONDARY, "edit-clear-symbolic");
     gtk_entry_set_icon_tooltip_text(entry(), GTK_ENTRY_ICON_SECONDARY, _("Clear"));
     connect<void(GtkEntry*, GtkEntryIconPosition, GdkEvent*)>(

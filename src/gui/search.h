@@ -55,8 +55,12 @@ class SearchTreeView : public CustomListView {
   private:
     void add_rows(std::size_t rows);
     void stop_filling();
+    // Wraps the snippets at what the list's width leaves beside the dates.
+    void follow_width(int list_width);
 
     MainWindow& main_window_;
+    GtkTreeViewColumn* text_column_ = nullptr;
+    GtkCellRenderer* text_cell_ = nullptr;
     Connection cursor_changed_;
     std::vector<SearchResult> pending_;
     std::size_t next_ = 0;
