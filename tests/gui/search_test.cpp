@@ -18,6 +18,7 @@
 #include "gui/statistics.h"
 #include "gui_test_util.h"
 #include "journal/day.h"
+#include "main_window_fixture.h"
 #include "support/temp_dir.h"
 #include "util/config.h"
 #include "util/filesystem.h"
@@ -27,13 +28,7 @@ namespace dayleaf {
 namespace {
 
 using Strings = std::vector<std::string>;
-
-std::string month_file(const std::vector<std::pair<int, std::string>>& days) {
-    std::string yaml;
-    for (const auto& [number, text] : days)
-        yaml += std::to_string(number) + ":\n  text: \"" + text + "\"\n";
-    return yaml;
-}
+using test::month_file;
 
 // The rows of a list view, each column's text joined by " | ".
 Strings rows_of(const CustomListView& list) {
@@ -52,7 +47,7 @@ Strings rows_of(const CustomListView& list) {
     return rows;
 }
 
-class SearchColumnTest : public ::testing::Test {
+class SearchColumnTest : public test::MainWindowFixture {
   protected:
     void start(const std::string& config = "") {
         tmp_.write("Journal/2024-04.txt",
@@ -62,32 +57,10 @@ class SearchColumnTest : public ::testing::Test {
                                {10, "#work meeting about the garden"},
                                {11, "Garden work, garden joy"}}));
         tmp_.write("Journal/2024-06.txt", month_file({{2, "June: nothing special"}}));
-        default_config_ = std::make_unique<Config>();
-        dirs_ = std::make_unique<Filenames>(
-            *default_config_,
-            FixedDirs::with(DAYLEAF_SOURCE_DATA_DIR, tmp_ / "locale", tmp_ / "home"));
-        tmp_.write("home/.dayleaf/configuration.cfg", "firstStart=0\n" + config);
-        CommandLine args;
-        args.journal = tmp_ / "Journal";
-        args.start_date = "2024-06-02";
-        journal_ = std::make_unique<Journal>(*default_config_, *dirs_, args,
-                                             [](Journal& j) -> std::unique_ptr<JournalWindow> {
-                                                 return std::make_unique<MainWindow>(j);
-                                             });
-        GApplication* app = G_APPLICATION(journal_->application().gtk());
-        g_application_set_flags(
-            app, GApplicationFlags(G_APPLICATION_HANDLES_COMMAND_LINE | G_APPLICATION_NON_UNIQUE));
-        ASSERT_TRUE(g_application_register(app, nullptr, nullptr));
-        ASSERT_NE(journal_->frame(), nullptr);
-        test::wait_until_drawn(GTK_WIDGET(window().main_frame));
+        MainWindowFixture::start(tmp_ / "Journal", "2024-06-02", "firstStart=0\n" + config);
         ASSERT_TRUE(wait_for_cloud());
     }
-    void TearDown() override {
-        journal_.reset();
-        test::pump_events();
-    }
 
-    MainWindow& window() { return *static_cast<MainWindow*>(journal_->frame()); }
     Cloud& cloud() { return *window().cloud; }
     Strings results() { return rows_of(*window().search_tree_view); }
     bool visible(GtkWidget* w) { return gtk_widget_get_visible(w); }
@@ -120,11 +93,6 @@ class SearchColumnTest : public ::testing::Test {
         window().search_box->set_active_text(text);
         test::pump_events();
     }
-
-    dayleaf::testing::TempDir tmp_;
-    std::unique_ptr<Config> default_config_;
-    std::unique_ptr<Filenames> dirs_;
-    std::unique_ptr<Journal> journal_;
 };
 
 TEST_F(SearchColumnTest, TypingListsTheDaysNewestFirstAndSwapsCloudAndResults) {
