@@ -9,14 +9,8 @@ set -uo pipefail
 
 DAYLEAF=$(realpath "$1")
 
-if ! command -v xdotool >/dev/null || ! command -v dbus-run-session >/dev/null ||
-    ! command -v unzip >/dev/null; then
-    echo "xdotool, dbus-run-session or unzip missing: backup and preferences checks skipped" >&2
-    exit 0
-fi
-if [ -z "${DAYLEAF_TEST_DBUS:-}" ]; then
-    DAYLEAF_TEST_DBUS=1 exec dbus-run-session -- bash "$0" "$@"
-fi
+needs="xdotool unzip"
+session_bus=1
 source "$(dirname "$0")/common.bash"
 trap 'kill -KILL "${pid:-}" 2>/dev/null; rm -rf "$WORK"' EXIT
 

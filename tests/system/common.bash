@@ -2,9 +2,33 @@
 # only *.sh). Re-runs the calling script under one virtual X server, then gives
 # it fail/check and a scratch directory $WORK. The caller sets its own trap.
 
+# Before sourcing, a script may set `needs` (commands without which its checks
+# are skipped, status 0) and `session_bus=1` (it runs on a session bus of its
+# own, where the program is a single instance).
+if [ -n "${session_bus:-}" ]; then
+    needs="${needs:-} dbus-run-session"
+fi
+for command in ${needs:-}; do
+    if ! command -v "$command" >/dev/null; then
+        echo "$command missing: $(basename "$0") skipped" >&2
+        exit 0
+    fi
+done
+if [ -n "${session_bus:-}" ] && [ -z "${DAYLEAF_TEST_DBUS:-}" ]; then
+    DAYLEAF_TEST_DBUS=1 exec dbus-run-session -- bash "$0" "$@"
+fi
+# Each script gets its own server; a random first display number keeps
+# scripts that start at the same moment from racing for the same one. A
+# server that does not answer (seen once on a loaded machine: "cannot open
+# display") is replaced by another, twice at most.
+if [ "${DAYLEAF_TEST_XVFB:-0}" -gt 0 ] && command -v xdotool >/dev/null &&
+    ! xdotool getdisplaygeometry >/dev/null 2>&1; then
+    echo "display $DISPLAY does not answer: trying another" >&2
+    [ "$DAYLEAF_TEST_XVFB" -lt 3 ] || { echo "FAIL: no usable display" >&2; exit 1; }
+    DAYLEAF_TEST_XVFB=$((DAYLEAF_TEST_XVFB + 1)) exec xvfb-run -a -n $((100 + RANDOM % 800)) \
+        -s "-screen 0 1280x1024x24" bash "$0" "$@"
+fi
 if [ -z "${DAYLEAF_TEST_XVFB:-}" ]; then
-    # Each script gets its own server; a random first display number keeps
-    # scripts that start at the same moment from racing for the same one.
     DAYLEAF_TEST_XVFB=1 exec xvfb-run -a -n $((100 + RANDOM % 800)) \
         -s "-screen 0 1280x1024x24" bash "$0" "$@"
 fi

@@ -9,10 +9,7 @@ set -uo pipefail
 
 DAYLEAF=$(realpath "$1")
 
-if ! command -v xdotool >/dev/null; then
-    echo "xdotool missing: journal directory checks skipped" >&2
-    exit 0
-fi
+needs=xdotool
 source "$(dirname "$0")/common.bash"
 trap 'kill -KILL "${pid:-}" 2>/dev/null; rm -rf "$WORK"' EXIT
 

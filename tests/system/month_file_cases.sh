@@ -14,10 +14,7 @@ DAYLEAF=$(realpath "$1")
 CLI=$(realpath "$2")
 FIXTURES=$(realpath "$(dirname "$0")/../fixtures/month_files")
 
-if ! command -v xdotool >/dev/null; then
-    echo "xdotool missing: month file checks skipped" >&2
-    exit 0
-fi
+needs=xdotool
 source "$(dirname "$0")/common.bash"
 trap 'kill -KILL "${pid:-}" 2>/dev/null; rm -rf "$WORK"' EXIT
 
