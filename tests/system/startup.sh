@@ -28,6 +28,15 @@ start() {  # start HOME ARGS...
     pid=$!
     for _ in $(seq 1 300); do
         if grep -q "System info: " "$home/.dayleaf/dayleaf.log" 2>/dev/null; then
+            # The window records its size when it is shown: a signal before
+            # that would leave the size for the next start to store, and the
+            # checks below would take it for a needless save.
+            if command -v xdotool >/dev/null; then
+                for _ in $(seq 1 300); do
+                    xdotool search --onlyvisible --name '^Dayleaf' >/dev/null 2>&1 && break
+                    sleep 0.1
+                done
+            fi
             sleep 0.5
             return 0
         fi
@@ -164,6 +173,7 @@ check "--date 2024-5-1 raised no error" bash -c "! grep -q 'Invalid date' '$log'
 
 # The second start: no longer the first; SIGINT and SIGHUP end it as well.
 for signal in INT HUP; do
+    cp "$home/.dayleaf/configuration.cfg" "$WORK/configuration-before"
     start "$home" && {
         check "the next start is no first start" grep -qF "INFO     First Start: False" "$log"
         kill -"$signal" "$pid"
@@ -175,8 +185,10 @@ for signal in INT HUP; do
         check "SIG$signal says goodbye" grep -qF "Goodbye!" "$log"
     }
 done
-check "an unchanged configuration is not written again" \
-    bash -c "! grep -q 'Configuration has been saved' '$log'"
+if grep -q 'Configuration has been saved' "$log"; then
+    fail "an unchanged configuration is not written again:" \
+        "$(diff "$WORK/configuration-before" "$home/.dayleaf/configuration.cfg")"
+fi
 
 # --- a second instance hands over to the first ------------------------------
 if command -v dbus-run-session >/dev/null; then
