@@ -1,7 +1,7 @@
 // Benchmarks of the journal's data paths on a thirty-year synthetic journal,
 // each beside a baseline measured in the same run, and a summary of the ratios:
 //   opening (load_all_months_from_disk)   vs raw libyaml parsing of the files
-//   saving one edited month (the protocol) vs a plain write and fsync
+//   saving one edited month (the protocol) vs a durable replace of the same text
 //   search for a word and for a tag        vs one case-insensitive scan
 //   search + filling the result list       vs one case-insensitive scan
 //   get_word_count_dict                    in MB/s of day text
@@ -149,15 +149,21 @@ void BM_SaveMonth(benchmark::State& state) {
     write_month(month, setup().journal_dir);
 }
 
-void BM_SaveMonth_Baseline_WriteFsync(benchmark::State& state) {
+// The least a durable replace of the same month text costs, in the same
+// directory: a new file written and flushed, renamed over the old one, the
+// directory flushed.
+void BM_SaveMonth_Baseline_DurableReplace(benchmark::State& state) {
     Month& month = *setup().journal->months().at(kSavedMonth);
     std::string bytes = emit_month_content(month.content());
-    std::string path = setup().root + "/plain.txt";
+    std::string path = setup().journal_dir + "/durable-replace.txt";
+    std::string new_path = setup().journal_dir + "/durable-replace.new.txt";
+    real_disk().create_file(path, bytes);
     for (auto _ : state) {
-        // The protocol creates its new file afresh each time, so does this.
-        std::remove(path.c_str());
-        real_disk().create_file(path, bytes);
+        real_disk().create_file(new_path, bytes);
+        real_disk().rename(new_path, path);
+        real_disk().sync_directory(setup().journal_dir);
     }
+    std::remove(path.c_str());
 }
 
 // ------------------------------------------------------------------ searching
@@ -292,7 +298,7 @@ void BM_WordCount(benchmark::State& state) {
 BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Open_Baseline_RawLibyaml)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveMonth)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveMonth_Baseline_WriteFsync)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveMonth_Baseline_DurableReplace)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchWord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Search_Baseline_CaselessScanWord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchTag)->Unit(benchmark::kMillisecond);
@@ -428,8 +434,8 @@ int main(int argc, char** argv) {
     std::printf("\nSummary (baselines measured in this run)\n");
     print_ratio(collector, "open journal", "BM_Open", "raw libyaml parse",
                 "BM_Open_Baseline_RawLibyaml", "<= 1.3x");
-    print_ratio(collector, "save one month", "BM_SaveMonth", "plain write + fsync",
-                "BM_SaveMonth_Baseline_WriteFsync", "<= 3x");
+    print_ratio(collector, "save one month", "BM_SaveMonth", "durable replace",
+                "BM_SaveMonth_Baseline_DurableReplace", "<= 2x");
     print_ratio(collector, "search a word", "BM_SearchWord", "caseless scan for the word",
                 "BM_Search_Baseline_CaselessScanWord", "<= 2x");
     print_ratio(collector, "search a tag", "BM_SearchTag", "caseless scan for #tag",

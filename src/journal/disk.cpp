@@ -234,6 +234,11 @@ class RealDisk : public Disk {
         out.close(to);
     }
 
+    void link_file(const std::string& from, const std::string& to) override {
+        if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) != 0)
+            fail(to);
+    }
+
     void rename(const std::string& from, const std::string& to) override {
         if (std::rename(from.c_str(), to.c_str()) != 0)
             fail(from);

@@ -85,6 +85,11 @@ class Disk {
     // with the modification time and permissions of `from`; with `flush`, the
     // copy is flushed to the storage device.
     virtual void copy_file(const std::string& from, const std::string& to, bool flush) = 0;
+    // Gives the file at `from` the second name `to`, which must not exist (a
+    // link at `from` gets the second name itself; nothing is followed). Fails
+    // with EPERM, EOPNOTSUPP or EMLINK where the file system or its settings
+    // allow no such name; then a copy serves instead.
+    virtual void link_file(const std::string& from, const std::string& to) = 0;
     // Moves `from` to `to`, atomically replacing any file at `to` (a link at
     // `to` is replaced, not followed).
     virtual void rename(const std::string& from, const std::string& to) = 0;

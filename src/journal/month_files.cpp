@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "journal/yaml_writer.h"
 #include "util/log.h"
 #include "util/regex.h"
 #include "util/unicode.h"
@@ -429,9 +430,16 @@ class Emitter {
     }
     void null_value() { scalar("null", true); }
     void integer(int n) { scalar(std::to_string(n), true); }
-    // A string that reads back as the same string: quoted whenever its plain
-    // form would resolve to another type.
-    void string(std::string_view s) { scalar(s, !resolves_to_non_string(s)); }
+    // A string that reads back as the same string is written with
+    // `plain_allowed` false whenever its plain form would resolve to another
+    // type.
+    void scalar(std::string_view value, bool plain_allowed) {
+        yaml_event_t e;
+        int ok = yaml_scalar_event_initialize(
+            &e, nullptr, nullptr, reinterpret_cast<yaml_char_t*>(const_cast<char*>(value.data())),
+            static_cast<int>(value.size()), plain_allowed ? 1 : 0, 1, YAML_ANY_SCALAR_STYLE);
+        emit(e, ok);
+    }
 
     std::string take() { return std::move(out_); }
 
@@ -439,14 +447,6 @@ class Emitter {
     static int write(void* data, unsigned char* buffer, size_t size) {
         static_cast<std::string*>(data)->append(reinterpret_cast<const char*>(buffer), size);
         return 1;
-    }
-
-    void scalar(std::string_view value, bool plain_allowed) {
-        yaml_event_t e;
-        int ok = yaml_scalar_event_initialize(
-            &e, nullptr, nullptr, reinterpret_cast<yaml_char_t*>(const_cast<char*>(value.data())),
-            static_cast<int>(value.size()), plain_allowed ? 1 : 0, 1, YAML_ANY_SCALAR_STYLE);
-        emit(e, ok);
     }
 
     void emit(yaml_event_t& e, int initialized) {
@@ -578,6 +578,50 @@ class AstralStandIns {
     std::unordered_map<char32_t, char32_t> to_stand_in_;
     std::unordered_map<char32_t, char32_t> back_;
 };
+
+// The events of a month's document, from the root mapping to the document's
+// end, for either writer: day numbers ascending, "text" and the categories by
+// code point, entries by code point. `prepare` may hand a string over in
+// another form (libyaml's stand-ins).
+template <typename Writer, typename Prepare>
+void write_month_events(const MonthContent& content, Writer& writer, Prepare prepare) {
+    auto string = [&](std::string_view s) {
+        std::string_view prepared = prepare(s);
+        writer.scalar(prepared, !resolves_to_non_string(prepared));
+    };
+    writer.mapping_start();
+    for (const auto& [number, day] : content) {
+        writer.integer(number);
+        std::vector<std::pair<std::string_view, const DayContent::Entries*>> keys;
+        keys.reserve(day.categories.size() + 1);
+        keys.emplace_back("text", nullptr);
+        for (const auto& [name, entries] : day.categories)
+            keys.emplace_back(name, &entries);
+        std::sort(keys.begin(), keys.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        writer.mapping_start();
+        for (const auto& [name, entries] : keys) {
+            string(name);
+            if (!entries) {
+                string(day.text);
+            } else if (!*entries) {
+                writer.null_value();
+            } else {
+                std::vector<std::string_view> sorted((*entries)->begin(), (*entries)->end());
+                std::sort(sorted.begin(), sorted.end());
+                writer.mapping_start();
+                for (std::string_view entry : sorted) {
+                    string(entry);
+                    writer.null_value();
+                }
+                writer.mapping_end();
+            }
+        }
+        writer.mapping_end();
+    }
+    writer.mapping_end();
+    writer.document_end();
+}
 
 // ---------------------------------------------------------------- protocol
 
@@ -748,46 +792,25 @@ std::string format_mtime(double mtime) {
 }
 
 std::string emit_month_content(const MonthContent& content) {
+    // The direct writer gives the same bytes as libyaml's emitter below, at
+    // a fraction of the cost; it leaves the rare month it cannot be sure of
+    // to libyaml.
+    YamlWriter direct;
+    write_month_events(content, direct, [](std::string_view s) { return s; });
+    if (!direct.failed())
+        return direct.take();
+    return emit_month_content_with_libyaml(content);
+}
+
+std::string emit_month_content_with_libyaml(const MonthContent& content) {
     AstralStandIns stand_ins(content);
     Emitter emitter;
     std::string buffer;
-    auto string = [&](std::string_view s) {
-        emitter.string(stand_ins.empty() ? s : stand_ins.hide(s, buffer));
-    };
     emitter.stream_start();
     emitter.document_start();
-    emitter.mapping_start();
-    for (const auto& [number, day] : content) {
-        emitter.integer(number);
-        std::vector<std::pair<std::string_view, const DayContent::Entries*>> keys;
-        keys.reserve(day.categories.size() + 1);
-        keys.emplace_back("text", nullptr);
-        for (const auto& [name, entries] : day.categories)
-            keys.emplace_back(name, &entries);
-        std::sort(keys.begin(), keys.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
-        emitter.mapping_start();
-        for (const auto& [name, entries] : keys) {
-            string(name);
-            if (!entries) {
-                string(day.text);
-            } else if (!*entries) {
-                emitter.null_value();
-            } else {
-                std::vector<std::string_view> sorted((*entries)->begin(), (*entries)->end());
-                std::sort(sorted.begin(), sorted.end());
-                emitter.mapping_start();
-                for (std::string_view entry : sorted) {
-                    string(entry);
-                    emitter.null_value();
-                }
-                emitter.mapping_end();
-            }
-        }
-        emitter.mapping_end();
-    }
-    emitter.mapping_end();
-    emitter.document_end();
+    write_month_events(content, emitter, [&](std::string_view s) {
+        return stand_ins.empty() ? s : stand_ins.hide(s, buffer);
+    });
     emitter.stream_end();
     return stand_ins.empty() ? emitter.take() : stand_ins.restore(emitter.take());
 }
@@ -876,6 +899,14 @@ bool write_month(Month& month, const std::string& directory, Disk& disk,
         }
         created.push_back(name);
     };
+    auto remove_created = [&] {
+        for (auto it = created.rbegin(); it != created.rend(); ++it) {
+            try {
+                disk.remove(*it);
+            } catch (const DiskError&) {
+            }
+        }
+    };
 
     try {
         // Every file the protocol writes is created afresh, never opened
@@ -898,57 +929,79 @@ bool write_month(Month& month, const std::string& directory, Disk& disk,
 
         if (std::optional<FileInfo> existing = disk.stat(path)) {
             if (changed_on_disk(month, *existing)) {
-                conflict_path =
-                    join_path(at.directory,
-                              at.key + ".CONFLICT_BACKUP" + format_mtime(existing->mtime) + ".txt");
+                conflict_path = join_path(at.directory, at.key + ".CONFLICT_BACKUP" +
+                                                            format_mtime(existing->mtime) + ".txt");
                 log::debug("Last edit time of " + path +
                            " conflicts with edit time at file load\n" + "--> Backing up to " +
                            *conflict_path);
                 clear_scratch_name(*conflict_path, disk);
                 create(*conflict_path, [&] { disk.copy_file(path, *conflict_path, true); });
             }
-            // A scratch copy, removed once the new file is in place: the month
-            // file itself is replaced in one step, so it need not reach the disk.
+            // The previous month file under a second name while it is
+            // replaced. A second name costs no copy of the data; where the
+            // file system has no such names, a copy serves. It need not reach
+            // the disk: the month file is replaced in one step.
             clear_scratch_name(old_path, disk);
-            create(old_path, [&] { disk.copy_file(path, old_path, false); });
+            create(old_path, [&] {
+                try {
+                    disk.link_file(path, old_path);
+                } catch (const DiskError& e) {
+                    if (e.code() != EPERM && e.code() != EOPNOTSUPP && e.code() != EMLINK)
+                        throw;
+                    disk.copy_file(path, old_path, false);
+                }
+            });
         }
 
-        // The new file's data reached the disk in create_file; its name and
-        // the copies do here. Only then is the month file replaced, in one
-        // step: a crash from here on leaves the old file or the new one. (The
-        // rename itself reaches the disk with the next flush of the directory
-        // or the file system's own commit.) The new file already has mode 0600.
-        disk.sync_directory(at.directory);
+        // The new file's data reached the disk in create_file. A conflict
+        // copy (someone else's version) must be on the disk under its name
+        // before the file it copies is replaced.
+        if (conflict_path)
+            disk.sync_directory(at.directory);
+        // The month file is replaced in one step: a crash from here on leaves
+        // the old file or the new one. The new file already has mode 0600.
         disk.rename(new_path, path);
     } catch (...) {
-        for (auto it = created.rbegin(); it != created.rend(); ++it) {
-            try {
-                disk.remove(*it);
-            } catch (const DiskError&) {
-            }
-        }
+        remove_created();
         throw;
     }
 
-    // The month is saved. A copy of the previous file that cannot be removed
-    // is a leftover, not a failure: reporting one would keep the month marked
-    // with the old file's time, and every later save would take the
-    // program's own file for someone else's change.
-    if (std::find(created.begin(), created.end(), old_path) != created.end()) {
+    // Only the second name of the previous file is left to remove; the new
+    // file and a conflict copy stay.
+    created.erase(std::remove(created.begin(), created.end(), new_path), created.end());
+    if (conflict_path)
+        created.erase(std::remove(created.begin(), created.end(), *conflict_path), created.end());
+
+    std::optional<FileInfo> written = disk.stat(path);
+    // The file is this program's own from now on, even should the flush below
+    // fail: a later save then writes it again without taking it for someone
+    // else's.
+    month.set_mtime(written ? written->mtime : 0);
+    month.set_file_identity(written ? std::optional(written->identity) : std::nullopt);
+    // Only once the directory is flushed is the new name on the disk: the
+    // save is done when it returns, not at the file system's next commit.
+    // Should the flush fail, the save is reported as failed and the month
+    // stays edited; the second name goes all the same.
+    try {
+        disk.sync_directory(at.directory);
+    } catch (...) {
+        remove_created();
+        throw;
+    }
+    // The month is saved. A second name that cannot be removed is a
+    // leftover, not a failure: the next save removes it.
+    for (const std::string& name : created) {
         try {
-            disk.remove(old_path);
+            disk.remove(name);
         } catch (const DiskError& e) {
             log::warning(
-                "The month is saved, but the copy of its previous version is left "
+                "The month is saved, but the second name of its previous version is left "
                 "over: " +
                 std::string(e.what()));
         }
     }
 
-    std::optional<FileInfo> written = disk.stat(path);
     month.set_edited(false);
-    month.set_mtime(written ? written->mtime : 0);
-    month.set_file_identity(written ? std::optional(written->identity) : std::nullopt);
     log::info("Wrote file " + path);
     if (conflict_path && conflicts)
         conflicts->push_back({month.key(), path, *conflict_path});

@@ -5,10 +5,12 @@
 // month with a protocol that never leaves a half-written month file: the new
 // content goes to YYYY-MM.new.txt and is flushed to disk, read back and
 // compared; a month file that someone else changed since it was read is kept
-// as YYYY-MM.CONFLICT_BACKUP{mtime}.txt; the old file is copied to
-// YYYY-MM.old.txt; then the new file is renamed over the old one (atomic, and
-// only after the new file and the directory reached the disk), and the copy
-// is removed. A crash at any moment leaves the old or the new month file whole.
+// as YYYY-MM.CONFLICT_BACKUP{mtime}.txt (flushed, with its name, before the
+// month file is replaced); the old file gets the second name YYYY-MM.old.txt
+// (a copy where the file system has no second names); then the new file is
+// renamed over the old one (atomic), the directory is flushed so that the
+// rename is on the disk when the save returns, and the second name is
+// removed. A crash at any moment leaves the old or the new month file whole.
 //
 // A journal directory may come from someone else. Every file the protocol
 // writes is created anew (a leftover regular file at a scratch name is removed
@@ -124,6 +126,9 @@ bool write_month(Month& month, const std::string& directory, Disk& disk = real_d
 // "text" and categories by code point, every string written so that a YAML 1.1
 // reader reads it back as that same string.
 std::string emit_month_content(const MonthContent& content);
+// The same text written by libyaml's emitter, which emit_month_content calls
+// only for what its own writer leaves (the two give the same bytes).
+std::string emit_month_content_with_libyaml(const MonthContent& content);
 
 // The content of a month file's text. `name` only goes into messages and the
 // errors' path. Throws MonthFileSyntaxError and MonthFileContentError, both

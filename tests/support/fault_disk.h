@@ -20,6 +20,7 @@ class FaultDisk : public Disk {
         kRead,
         kWrite,
         kCopy,
+        kLink,
         kRename,
         kRemove,
         kSyncDirectory
@@ -79,6 +80,10 @@ class FaultDisk : public Disk {
         }
         inner_.copy_file(from, to, flush);
     }
+    void link_file(const std::string& from, const std::string& to) override {
+        check(Op::kLink, to);
+        inner_.link_file(from, to);
+    }
     void rename(const std::string& from, const std::string& to) override {
         check(Op::kRename, from);
         inner_.rename(from, to);
@@ -128,7 +133,7 @@ class FaultDisk : public Disk {
     std::vector<Fault> faults_;
     std::string corrupt_part_;
     std::string corrupt_text_;
-    int counts_[9] = {};
+    int counts_[10] = {};
 };
 
 }  // namespace dayleaf::testing

@@ -1,8 +1,9 @@
-// A journal that is being saved is killed (SIGKILL) at hundreds of moments:
-// at every step of the write protocol, in the middle of writing a file, and at
-// random times. After each kill every month file must read back whole, as the
-// content it had before the save or as the new content, and the journal must
-// load again.
+// A journal that is being saved is killed (SIGKILL) well over a thousand
+// times: before, in the middle of and after every step of the write protocol,
+// on its plain path, with a conflict copy and where the file system has no
+// second names, and at random moments. After each kill every month file must
+// read back whole, as the content it had before the save or as the new
+// content, and the journal must load again.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -69,7 +70,8 @@ int version_on_disk(const std::string& directory, int m) {
 class KillingDisk : public Disk {
   public:
     enum class When { kBefore, kMiddle, kAfter };
-    KillingDisk(int at, When when) : at_(at), when_(when) {}
+    KillingDisk(int at, When when, bool second_names = true)
+        : at_(at), when_(when), second_names_(second_names) {}
 
     std::vector<std::string> list_directory(const std::string& d) override {
         step();
@@ -112,6 +114,13 @@ class KillingDisk : public Disk {
         real().copy_file(from, to, flush);
         after();
     }
+    void link_file(const std::string& from, const std::string& to) override {
+        step();
+        if (!second_names_)
+            throw DiskError(EPERM, to);
+        real().link_file(from, to);
+        after();
+    }
     void rename(const std::string& from, const std::string& to) override {
         step();
         real().rename(from, to);
@@ -146,13 +155,17 @@ class KillingDisk : public Disk {
 
     int at_;
     When when_;
+    bool second_names_;
     int n_ = 0;
     bool due_ = false;
 };
 
 // In a child process: loads the journal (exit status 3 when that fails), then
 // saves every month in its next version, `rounds` times (forever when 0).
-[[noreturn]] void save_in_child(const std::string& directory, Disk& disk, int rounds) {
+// With `outside_change`, the second month's file counts as changed by someone
+// else since it was loaded, so that its save keeps a conflict copy first.
+[[noreturn]] void save_in_child(const std::string& directory, Disk& disk, int rounds,
+                                bool outside_change = false) {
     log::set_sink([](std::string_view) {});
     try {
         MonthMap months = load_all_months_from_disk(directory);
@@ -167,6 +180,8 @@ class KillingDisk : public Disk {
                     month.get_day(day).set_content(content);
                 month.set_edited(true);
             }
+            if (outside_change)
+                months.at(key_of(2))->set_mtime(1.5);
             save_months_to_disk(months, directory, false, disk);
         }
     } catch (const std::exception&) {
@@ -221,35 +236,56 @@ class CrashTest : public ::testing::Test {
 };
 
 TEST_F(CrashTest, KilledAtEveryStepOfTheProtocol) {
-    // Count the steps of one save of every month.
-    MonthMap months = load_all_months_from_disk(dir_.path());
-    KillingDisk probe(-1, KillingDisk::When::kBefore);
-    for (auto& [key, month] : months)
-        month->set_edited(true);
-    log::set_sink([](std::string_view) {});
-    save_months_to_disk(months, dir_.path(), false, probe);
-    log::reset_sink();
-    ASSERT_TRUE(check("(none)"));
-    int steps = probe.steps();
-    ASSERT_GT(steps, 20);
-
+    struct Path {
+        bool outside_change;
+        bool second_names;
+        const char* name;
+    };
+    const Path paths[] = {
+        {false, true, "the plain path"},
+        {true, true, "a conflict copy"},
+        {false, false, "no second names on the file system"},
+    };
     int kills = 0;
-    for (auto when :
-         {KillingDisk::When::kBefore, KillingDisk::When::kMiddle, KillingDisk::When::kAfter}) {
-        for (int at = 1; at <= steps; ++at) {
-            KillingDisk disk(at, when);
-            pid_t pid = ::fork();
-            if (pid == 0)
-                save_in_child(dir_.path(), disk, 1);
-            Outcome outcome = wait_for(pid);
-            ASSERT_TRUE(outcome.killed || outcome.status == 0)
-                << "the child could not load or save: status " << outcome.status;
-            kills += outcome.killed;
-            ASSERT_TRUE(check("at step " + std::to_string(at)));
+    for (const Path& path : paths) {
+        // Count the steps of one save of every month on this path.
+        MonthMap months = load_all_months_from_disk(dir_.path());
+        int steps = 0;
+        {
+            KillingDisk counter(-1, KillingDisk::When::kBefore, path.second_names);
+            for (auto& [key, month] : months)
+                month->set_edited(true);
+            if (path.outside_change)
+                months.at(key_of(2))->set_mtime(1.5);
+            log::set_sink([](std::string_view) {});
+            save_months_to_disk(months, dir_.path(), false, counter);
+            log::reset_sink();
+            steps = counter.steps();
         }
+        ASSERT_TRUE(check("(none)"));
+        ASSERT_GT(steps, 20) << path.name;
+
+        int path_kills = 0;
+        for (auto when :
+             {KillingDisk::When::kBefore, KillingDisk::When::kMiddle, KillingDisk::When::kAfter}) {
+            for (int at = 1; at <= steps; ++at) {
+                KillingDisk disk(at, when, path.second_names);
+                pid_t pid = ::fork();
+                if (pid == 0)
+                    save_in_child(dir_.path(), disk, 1, path.outside_change);
+                Outcome outcome = wait_for(pid);
+                ASSERT_TRUE(outcome.killed || outcome.status == 0)
+                    << path.name << ": the child could not load or save: status " << outcome.status;
+                path_kills += outcome.killed;
+                ASSERT_TRUE(
+                    check(std::string("on ") + path.name + " at step " + std::to_string(at)));
+            }
+        }
+        EXPECT_GT(path_kills, 2 * steps) << path.name;
+        std::printf("%s: %d steps, %d kills\n", path.name, steps, path_kills);
+        kills += path_kills;
     }
-    EXPECT_GT(kills, 2 * steps);
-    std::printf("%d steps, %d kills\n", steps, kills);
+    EXPECT_GE(kills, 300);
 }
 
 TEST_F(CrashTest, KilledAtRandomMoments) {
@@ -265,7 +301,8 @@ TEST_F(CrashTest, KilledAtRandomMoments) {
     std::mt19937 rng(1234);
     std::uniform_int_distribution<long> delay(0, std::max<long>(range, 1000));
     int kills = 0;
-    for (int i = 0; i < 200; ++i) {
+    constexpr int kKills = 700;
+    for (int i = 0; i < kKills; ++i) {
         pid = ::fork();
         if (pid == 0)
             save_in_child(dir_.path(), real_disk(), 0);
@@ -276,7 +313,8 @@ TEST_F(CrashTest, KilledAtRandomMoments) {
         ++kills;
         ASSERT_TRUE(check("after a random delay"));
     }
-    EXPECT_EQ(kills, 200);
+    EXPECT_EQ(kills, kKills);
+    std::printf("random moments: %d kills\n", kills);
 
     // A later start loads the journal and saves it again.
     log::set_sink([](std::string_view) {});

@@ -529,22 +529,29 @@ TEST(MonthFiles, FailedStepsLeaveTheMonthFileWholeAndTheMonthsMarked) {
         int code;
         const char* path_part;
         const char* message;
+        bool outside;   // someone else changed the month file: a conflict copy is made
+        bool replaced;  // the failure comes after the month file was replaced
         const char* why;
     };
     const Case cases[] = {
-        {Op::kWrite, ENOSPC, ".new.txt", "[Errno 28] No space left on device: '", "a full disk"},
-        {Op::kWrite, EACCES, ".new.txt", "[Errno 13] Permission denied: '",
+        {Op::kWrite, ENOSPC, ".new.txt", "[Errno 28] No space left on device: '", false, false,
+         "a full disk"},
+        {Op::kWrite, EACCES, ".new.txt", "[Errno 13] Permission denied: '", false, false,
          "an unwritable directory"},
-        {Op::kCopy, EIO, ".old.txt", "[Errno 5] Input/output error: '", "the copy fails"},
-        {Op::kCopy, ENOSPC, ".CONFLICT", "[Errno 28] No space left on device: '",
+        {Op::kLink, EIO, ".old.txt", "[Errno 5] Input/output error: '", false, false,
+         "the second name of the previous file fails"},
+        {Op::kCopy, ENOSPC, ".CONFLICT", "[Errno 28] No space left on device: '", true, false,
          "the conflict copy fills the disk"},
-        {Op::kSyncDirectory, EIO, "", "[Errno 5] Input/output error: '", "the directory's flush"},
-        {Op::kRename, EXDEV, ".new.txt", "[Errno 18] Invalid cross-device link: '", "the rename"},
+        {Op::kSyncDirectory, EIO, "", "[Errno 5] Input/output error: '", true, false,
+         "the directory's flush that puts the conflict copy on the disk"},
+        {Op::kRename, EXDEV, ".new.txt", "[Errno 18] Invalid cross-device link: '", false, false,
+         "the rename"},
+        {Op::kSyncDirectory, EIO, "", "[Errno 5] Input/output error: '", false, true,
+         "the directory's flush, which makes the rename last"},
     };
     for (const auto& c : cases) {
         Edited journal;
-        // Someone else touched the month file: the save keeps a conflict copy.
-        const bool outside = std::string(c.path_part) == ".CONFLICT";
+        const bool outside = c.outside;
         if (outside) {
             std::filesystem::last_write_time(
                 journal.dir / "2024-05.txt",
@@ -559,22 +566,33 @@ TEST(MonthFiles, FailedStepsLeaveTheMonthFileWholeAndTheMonthsMarked) {
             EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << c.why << ": " << e.what();
             EXPECT_EQ(e.code(), c.code);
         }
-        EXPECT_EQ(TempDir::read(journal.dir / "2024-05.txt"), journal.before) << c.why;
+        std::string text =
+            load_all_months_from_disk(journal.dir.path()).at("2024-05")->get_day(1).text();
+        if (c.replaced) {
+            EXPECT_EQ(text, "new 2024-05") << c.why << ": the new file is whole";
+        } else {
+            EXPECT_EQ(TempDir::read(journal.dir / "2024-05.txt"), journal.before) << c.why;
+        }
         EXPECT_TRUE(journal.both_edited()) << c.why << ": the loop stops at the first failure";
         EXPECT_EQ(list_names(journal.dir.path()), (Strings{"2024-05.txt", "2024-06.txt"}))
-            << c.why << ": the partial files of the attempt are removed";
+            << c.why << ": the partial files and second names of the attempt are removed";
 
         disk.disarm();
+        LogCapture log;
         EXPECT_TRUE(save_months_to_disk(journal.months, journal.dir.path(), false, disk))
             << c.why << ": a later save succeeds";
+        if (!outside) {
+            EXPECT_FALSE(log.contains("conflicts with edit time"))
+                << c.why << ": the program's own file is no one else's version";
+        }
         EXPECT_EQ(load_all_months_from_disk(journal.dir.path()).at("2024-05")->get_day(1).text(),
                   "new 2024-05");
         EXPECT_EQ(list_names(journal.dir.path()).size(), outside ? 3u : 2u) << c.why;
     }
 }
 
-// Once the new month file is in place the month is saved, even when the copy
-// of its previous version cannot be removed: the month keeps the new file's
+// Once the new month file is in place the month is saved, even when the
+// second name of its previous version cannot be removed: the month keeps the new file's
 // time, so the next save takes the file for its own, not for an outside change.
 TEST(MonthFiles, ALeftoverCopyAfterTheReplacementIsNoFailure) {
     Edited journal;
@@ -584,8 +602,8 @@ TEST(MonthFiles, ALeftoverCopyAfterTheReplacementIsNoFailure) {
     EXPECT_TRUE(save_months_to_disk(journal.months, journal.dir.path(), false, disk));
     EXPECT_FALSE(journal.months.at("2024-05")->edited());
     EXPECT_TRUE(log.contains(record(log::kWarning,
-                                    "The month is saved, but the copy of its previous version is "
-                                    "left over: [Errno 13] Permission denied: '" +
+                                    "The month is saved, but the second name of its previous "
+                                    "version is left over: [Errno 13] Permission denied: '" +
                                         journal.dir / "2024-05.old.txt" + "'")));
     EXPECT_EQ(journal.months.at("2024-05")->mtime(),
               real_disk().stat(journal.dir / "2024-05.txt")->mtime);
@@ -596,6 +614,21 @@ TEST(MonthFiles, ALeftoverCopyAfterTheReplacementIsNoFailure) {
     EXPECT_TRUE(save_months_to_disk(journal.months, journal.dir.path(), false, disk));
     EXPECT_EQ(list_names(journal.dir.path()), (Strings{"2024-05.txt", "2024-06.txt"}))
         << "no conflict copy of the program's own file; the leftover goes with the next save";
+}
+
+TEST(MonthFiles, WithoutSecondNamesTheOldFileIsCopied) {
+    // File systems without hard links (FAT, some network shares) and a
+    // system that refuses them for files of other owners.
+    for (int code : {EPERM, EOPNOTSUPP, EMLINK}) {
+        Edited journal;
+        FaultDisk disk;
+        disk.arm(FaultDisk::Op::kLink, code);
+        EXPECT_TRUE(save_months_to_disk(journal.months, journal.dir.path(), false, disk)) << code;
+        EXPECT_EQ(disk.count(FaultDisk::Op::kCopy), 2) << code << ": one copy per month";
+        EXPECT_EQ(load_all_months_from_disk(journal.dir.path()).at("2024-05")->get_day(1).text(),
+                  "new 2024-05");
+        EXPECT_EQ(list_names(journal.dir.path()), (Strings{"2024-05.txt", "2024-06.txt"}));
+    }
 }
 
 TEST(MonthFiles, AFailureLaterInTheLoopKeepsTheEarlierMonthsWritten) {
