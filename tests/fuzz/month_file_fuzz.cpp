@@ -1,6 +1,7 @@
 // Any bytes as a month file: the reader gives a clean error or a month, never
 // a crash, a hang or a sanitizer report. A month it reads must also survive a
-// write and a second read unchanged.
+// write and a second read unchanged, and the program's own YAML writer must
+// give libyaml's bytes for it.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -32,6 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     dayleaf::Month built(year, month, content);
     (void)built.content();
     std::string written = dayleaf::emit_month_content(content);
-    if (dayleaf::parse_month_content(written, year, month, "fuzz") != content) std::abort();
+    if (dayleaf::parse_month_content(written, year, month, "fuzz") != content)
+        std::abort();
+    if (written != dayleaf::emit_month_content_with_libyaml(content))
+        std::abort();
     return 0;
 }

@@ -1,5 +1,7 @@
-// libFuzzer target for the Quillmark converter. The first byte picks the
-// target, the table of contents and the header; the rest is the text. A
+// libFuzzer target for the Quillmark converter, built once per output target
+// (DAYLEAF_FUZZ_TARGET 0, 1, 2: html, tex, txt; without it the first byte
+// picks the target). The first byte picks the table of contents and the
+// header; the rest is the text. A
 // conversion may end with the converter's own error (a forbidden settings
 // line), never with any other exception, and the structure characters that the
 // converter uses inside a line never reach the output.
@@ -23,7 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
 
     qm::Settings config = qm::ConfigMaster()._get_defaults();
+#ifdef DAYLEAF_FUZZ_TARGET
+    config.set("target", std::string(kTargets[DAYLEAF_FUZZ_TARGET]));
+#else
     config.set("target", std::string(kTargets[control % 3]));
+#endif
     config.set("outfile", std::string(qm::MODULEOUT));
     config.set("toc", static_cast<long>((control >> 2) & 1));
     config.set("headers", static_cast<long>((control >> 3) & 1));
