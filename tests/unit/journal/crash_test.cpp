@@ -289,14 +289,17 @@ TEST_F(CrashTest, KilledAtEveryStepOfTheProtocol) {
 }
 
 TEST_F(CrashTest, KilledAtRandomMoments) {
-    // One save of every month, timed, sets the range of the kill delays.
+    // One save of every month, timed, sets the range of the kill delays: the
+    // loading, a whole round and the start of the next. Most of a round is
+    // spent waiting for the disk, so longer delays would mostly repeat the
+    // same moments at a higher cost in time.
     auto started = std::chrono::steady_clock::now();
     pid_t pid = ::fork();
     if (pid == 0)
         save_in_child(dir_.path(), real_disk(), 1);
     ASSERT_FALSE(wait_for(pid).killed);
     auto round = std::chrono::steady_clock::now() - started;
-    auto range = std::chrono::duration_cast<std::chrono::microseconds>(round * 3).count();
+    auto range = std::chrono::duration_cast<std::chrono::microseconds>(round * 3 / 2).count();
 
     std::mt19937 rng(1234);
     std::uniform_int_distribution<long> delay(0, std::max<long>(range, 1000));
