@@ -57,7 +57,7 @@ void BM_ExportHtml(benchmark::State& state) {
     const std::string path = s.root + "/export.html";
     for (auto _ : state) {
         std::string html = get_export_string(s.days, all_days(), "html", s.root, "sans-serif");
-        write_export_file(path, html);
+        write_whole_file(path, html);
         s.html_bytes = html.size();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.texts.size()));

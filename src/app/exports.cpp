@@ -102,34 +102,4 @@ std::string get_export_string(const std::vector<const Day*>& days, const ExportC
     return markup::convert(get_export_markup(days, choice, target), target, data_dir, {}, options);
 }
 
-void write_export_file(const std::string& path, std::string_view text, Disk& disk) {
-    std::string directory = dirname(path);
-    if (directory.empty())
-        directory = ".";
-    // A hidden name beside the target that holds nothing yet.
-    const std::string stem = path_join(directory, "." + basename(path));
-    std::string part = stem + ".part";
-    for (int n = 1; disk.stat(part); ++n)
-        part = stem + "." + std::to_string(n) + ".part";
-    try {
-        disk.create_file(part, text);
-        disk.rename(part, path);
-    } catch (const DiskError&) {
-        try {
-            if (disk.stat(part))
-                disk.remove(part);
-        } catch (const DiskError& e) {
-            log::warning(std::string("Could not remove the unfinished export: ") + e.what());
-        }
-        throw;
-    }
-    try {
-        disk.sync_directory(directory);
-    } catch (const DiskError& e) {
-        // The whole file is there under its name; only its surviving a crash
-        // right now is in doubt.
-        log::warning(std::string("Could not flush the export's directory: ") + e.what());
-    }
-}
-
 }  // namespace dayleaf

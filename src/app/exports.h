@@ -110,10 +110,4 @@ std::string get_export_string(const std::vector<const Day*>& days, const ExportC
                               const std::string& target, const std::string& data_dir,
                               const std::string& font = "");
 
-// Writes `text` to `path` as a month file is written: into a new file beside
-// it, flushed to the storage device, then renamed over `path`. On failure
-// throws DiskError and leaves `path` as it was and no new file behind. The
-// written file is readable by its owner only, as the journal's files are.
-void write_export_file(const std::string& path, std::string_view text, Disk& disk = real_disk());
-
 }  // namespace dayleaf

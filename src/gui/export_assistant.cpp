@@ -433,7 +433,7 @@ void ExportAssistant::export_() {
     }
     const std::string document = get_export_string(exporter->FORMAT);
     try {
-        write_export_file(path, document);
+        write_whole_file(path, document);
     } catch (const DiskError& e) {
         // Nothing was written under the chosen name: say so, never "exported".
         log::error("Exporting to \"" + path + "\" failed: " + e.what());

@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "util/filesystem.h"
+#include "util/log.h"
+
 namespace dayleaf {
 
 namespace {
@@ -277,6 +280,36 @@ DiskError::DiskError(int code, const std::string& path, const std::string& reaso
 Disk& real_disk() {
     static RealDisk disk;
     return disk;
+}
+
+void write_whole_file(const std::string& path, std::string_view text, Disk& disk) {
+    std::string directory = dirname(path);
+    if (directory.empty())
+        directory = ".";
+    // A hidden name beside the target that holds nothing yet.
+    const std::string stem = path_join(directory, "." + basename(path));
+    std::string part = stem + ".part";
+    for (int n = 1; disk.stat(part); ++n)
+        part = stem + "." + std::to_string(n) + ".part";
+    try {
+        disk.create_file(part, text);
+        disk.rename(part, path);
+    } catch (const DiskError&) {
+        try {
+            if (disk.stat(part))
+                disk.remove(part);
+        } catch (const DiskError& e) {
+            log::warning(std::string("Could not remove an unfinished new file: ") + e.what());
+        }
+        throw;
+    }
+    try {
+        disk.sync_directory(directory);
+    } catch (const DiskError& e) {
+        // The whole file is there under its name; only its surviving a crash
+        // right now is in doubt.
+        log::warning(std::string("Could not flush the directory of a new file: ") + e.what());
+    }
 }
 
 }  // namespace dayleaf

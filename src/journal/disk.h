@@ -103,4 +103,12 @@ class Disk {
 // The operating system's file system.
 Disk& real_disk();
 
+// Writes `text` to `path` as a month file is written: into a new hidden file
+// beside it (".{name}.part", or ".{name}.{n}.part" when that name is taken by
+// someone else's file), flushed to the storage device, renamed over `path` (a
+// link there is replaced, not followed), then the directory is flushed. On
+// failure throws DiskError and leaves `path` as it was and no new file behind.
+// The written file is readable by its owner only, as the journal's files are.
+void write_whole_file(const std::string& path, std::string_view text, Disk& disk = real_disk());
+
 }  // namespace dayleaf

@@ -163,12 +163,17 @@ std::string templates() {
                        R"md(
 
 The weekday templates are the files 1.txt (Monday) to 7.txt (Sunday) in the
-template directory; clicking on the "Template" button itself inserts the
-template of the selected day's weekday. Every other .txt file in that directory
-is a named template, listed by its name in the menu. The menu also creates new
-templates and opens the template directory, so that you can edit the files with
-any text editor. In a template, $date$ is replaced by the current date and time
-when the template is inserted.)md");
+template directory; "This Weekday's Template" in the menu of the "Template"
+button opens the template of the selected day's weekday. Every other .txt file
+in that directory is a named template, listed by its name in the menu. The menu
+also creates new templates and opens the template directory, so that you can
+edit the files with any text editor.
+
+A template opens in the editor in place of the day. "Save" keeps your changes
+to the template, "Save and insert" also puts the template into the day where
+the cursor was (replacing the text that was selected; one undo takes it out
+again), and "Close" goes back to the day without saving. In a template, $date$
+is replaced by the current date and time when the template is inserted.)md");
 }
 
 std::string search() {

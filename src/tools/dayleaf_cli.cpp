@@ -310,7 +310,7 @@ int cmd_export(Args args) {
         return 0;
     }
     try {
-        dayleaf::write_export_file(*parsed.output, document);
+        dayleaf::write_whole_file(*parsed.output, document);
     } catch (const dayleaf::DiskError& e) {
         return fail("cannot write " + *parsed.output + ": " + std::strerror(e.code()));
     }

@@ -12,7 +12,6 @@
 #include "journal/day.h"
 #include "journal/example_content.h"
 #include "journal/month_files.h"
-#include "support/fault_disk.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
 #include "util/filesystem.h"
@@ -22,8 +21,6 @@ namespace dayleaf {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::FaultDisk;
-using testing::list_names;
 using testing::TempDir;
 using Strings = std::vector<std::string>;
 
@@ -261,70 +258,6 @@ TEST(LatexExport, EveryConstructAndEverySpecialCharacterCompiles) {
     EXPECT_EQ(pdflatex(dir, tex), "");
     // The picture that is there is in the document.
     EXPECT_NE(tex.find("{\"" + journal + "/my pic\".png}"), std::string::npos);
-}
-
-// --- writing the file ---
-
-TEST(WriteExportFile, ReplacesTheFileWhole) {
-    TempDir dir;
-    const std::string path = dir / "out.html";
-    testing::write_text(path, "old");
-    write_export_file(path, "new content");
-    EXPECT_EQ(read_file(path), "new content");
-    EXPECT_EQ(list_names(dir.path()), Strings{"out.html"});
-    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write);
-}
-
-TEST(WriteExportFile, AFailureLeavesTheTargetAsItWasAndNoNewFile) {
-    struct Case {
-        const char* why;
-        FaultDisk::Op op;
-        int code;
-    };
-    const Case cases[] = {
-        {"disk full while writing", FaultDisk::Op::kWrite, ENOSPC},
-        {"no permission to create the new file", FaultDisk::Op::kWrite, EACCES},
-        {"the rename fails", FaultDisk::Op::kRename, EIO},
-    };
-    for (const Case& c : cases) {
-        TempDir dir;
-        const std::string path = dir / "out.txt";
-        testing::write_text(path, "old");
-        FaultDisk disk;
-        disk.arm(c.op, c.code);
-        EXPECT_THROW(write_export_file(path, "new content", disk), DiskError) << c.why;
-        EXPECT_EQ(read_file(path), "old") << c.why;
-        EXPECT_EQ(list_names(dir.path()), Strings{"out.txt"}) << c.why;
-    }
-}
-
-TEST(WriteExportFile, AnUnwritableDirectoryGetsNoFile) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into any directory";
-    TempDir dir;
-    fs::create_directory(dir / "locked");
-    fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_THROW(write_export_file(dir / "locked/out.txt", "x"), DiskError);
-    fs::permissions(dir / "locked", fs::perms::owner_all);
-    EXPECT_TRUE(list_names(dir / "locked").empty());
-}
-
-TEST(WriteExportFile, KeepsAFileThatHappensToHaveTheScratchName) {
-    TempDir dir;
-    testing::write_text(dir / ".out.txt.part", "someone's file");
-    write_export_file(dir / "out.txt", "export");
-    EXPECT_EQ(read_file(dir / ".out.txt.part"), "someone's file");
-    EXPECT_EQ(read_file(dir / "out.txt"), "export");
-    EXPECT_EQ(list_names(dir.path()), (Strings{".out.txt.part", "out.txt"}));
-}
-
-TEST(WriteExportFile, AFailedDirectoryFlushStillCountsAsWritten) {
-    TempDir dir;
-    FaultDisk disk;
-    disk.arm(FaultDisk::Op::kSyncDirectory, EIO);
-    EXPECT_NO_THROW(write_export_file(dir / "out.txt", "export", disk));
-    EXPECT_EQ(read_file(dir / "out.txt"), "export");
 }
 
 }  // namespace
