@@ -14,9 +14,9 @@
 #include "gui/info.h"
 #include "gui/main_calendar.h"
 #include "gui/new_entry_dialog.h"
+#include "gui/options.h"
 #include "gui/statusbar.h"
 #include "gui/toolbar_menu_button.h"
-#include "gui/options.h"
 #include "gui/tray_icon.h"
 #include "journal/day.h"
 #include "journal/month.h"
@@ -228,6 +228,10 @@ MainWindow::MainWindow(Journal& journal_) : journal(journal_) {
     infobar = std::make_unique<Info>();
     gtk_box_pack_start(text_vbox, infobar->widget(), FALSE, FALSE, 0);
     gtk_box_reorder_child(text_vbox, infobar->widget(), 1);
+    // The template bar above it, hidden until a template is edited.
+    template_bar = std::make_unique<TemplateBar>();
+    gtk_box_pack_start(text_vbox, template_bar->widget(), FALSE, FALSE, 0);
+    gtk_box_reorder_child(text_vbox, template_bar->widget(), 1);
 
     // 12.
     load_values_from_config();
@@ -274,6 +278,7 @@ MainWindow::~MainWindow() {
     tray_icon.reset();
     template_button.reset();
     template_manager.reset();
+    template_bar.reset();
     stats.reset();
     export_assistant.reset();
     options_manager.reset();
@@ -375,6 +380,13 @@ void MainWindow::set_date(Month& month, const Date& date, Day& new_day) {
         gtk_label_set_text(day_heading_label_, date.iso().c_str());
     }
 
+    categories_tree_view->set_day_content(new_day);
+    if (editing_template()) {
+        // The day was read anew under a template being edited: the template
+        // stays on screen, the day waits in its buffer.
+        template_manager->show_template_again();
+        return;
+    }
     if (journal.config().read("autoSwitchMode").as_int() != 0 && internal_preview()) {
         bool has_text = new_day.has_text();
         if (has_text && !preview_mode_) {
@@ -386,7 +398,10 @@ void MainWindow::set_date(Month& month, const Date& date, Day& new_day) {
     if (preview_mode_ && html_editor) {
         html_editor->show_day(new_day);
     }
-    categories_tree_view->set_day_content(new_day);
+}
+
+bool MainWindow::editing_template() const {
+    return template_manager && template_manager->in_template_mode();
 }
 
 std::string MainWindow::get_day_text() {
@@ -396,6 +411,11 @@ std::string MainWindow::get_day_text() {
 }
 
 void MainWindow::set_day_text(const std::string& text) {
+    if (editing_template()) {
+        // The editor shows the template; the text is the day's.
+        day_text_field->replace_day_text(text);
+        return;
+    }
     day_text_field->set_text(text);
 }
 
@@ -432,7 +452,7 @@ void MainWindow::month_reloaded(Month& month) {
     day_text_field->replace_day_text(text);
     categories_tree_view->clear();
     categories_tree_view->set_day_content(*day);
-    if (preview_mode_ && html_editor) {
+    if (preview_mode_ && html_editor && !editing_template()) {
         html_editor->show_day(*day);
     }
 }
@@ -614,6 +634,20 @@ void MainWindow::on_edit_button_clicked() {
 
 void MainWindow::on_preview_button_clicked() {
     journal.save_old_day();
+    if (editing_template()) {
+        // What will be inserted: the template as edited so far.
+        const std::string text = template_manager->template_text();
+        if (internal_preview()) {
+            html_editor->show_text(text);
+            change_mode(true);
+            return;
+        }
+        std::map<std::string, std::string> options{{"toc", "0"}};
+        std::string html = journal.convert(
+            text, "html", {gtk_label_get_text(day_heading_label_), "", ""}, options);
+        show_html_in_browser(html, path_join(journal.dirs().temp_dir(), "day.html"));
+        return;
+    }
     if (internal_preview()) {
         html_editor->show_day(journal.day());
         change_mode(true);
@@ -694,6 +728,11 @@ void MainWindow::navigate_to_referenced_entry(const std::string& uri) {
     std::optional<Date> date = get_date_from_date_string(fragment);
     if (!date) {
         log::error("Cannot show the day " + fragment + ": it is no valid date");
+        return;
+    }
+    if (editing_template()) {
+        // The day cannot change under a template being edited.
+        journal.show_message(_("Close the template to go to another day."));
         return;
     }
     journal.change_date(*date);
@@ -807,7 +846,7 @@ void MainWindow::setup_stats_dialog() {
 
 void MainWindow::setup_template_menu() {
     template_button = std::make_unique<ToolbarMenuButton>(
-        "edit-paste", template_manager->get_menu(), _("Template"));
+        "edit-paste", template_manager->get_menu(), _("_Template"));
     template_button->set_tooltip(
         _("Insert this weekday's template. Click the arrow on the right for more options"));
     // The menu lists the template files, which may change between clicks.

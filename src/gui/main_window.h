@@ -29,8 +29,8 @@
 #include "gui/main_menu_bar.h"
 #include "gui/preview.h"
 #include "gui/search.h"
-#include "gui/stand_ins.h"
 #include "gui/statistics.h"
+#include "gui/template_manager.h"
 
 namespace dayleaf {
 
@@ -89,6 +89,9 @@ class MainWindow : public JournalWindow {
     void highlight_text(const std::string& text);
     // Template editing switches the search column and the cloud off.
     void set_search_sensitive(bool sensitive);
+    // The heading above the text: the shown day's date, or the template
+    // being edited.
+    GtkLabel* day_heading_label() const { return day_heading_label_; }
     // A Pango font description ("Serif 12").
     void set_font(const std::string& font_name);
     // Automatic indentation exactly when config autoIndent is 1.
@@ -174,6 +177,8 @@ class MainWindow : public JournalWindow {
     // Holds search_tree_view.
     GtkWidget* search_scroll = nullptr;
     std::unique_ptr<TemplateManager> template_manager;
+    // Shown while a template is edited; its buttons are the manager's.
+    std::unique_ptr<TemplateBar> template_bar;
     std::unique_ptr<OptionsManager> options_manager;
     std::unique_ptr<ExportAssistant> export_assistant;
     // The statistics of the open journal. They belong to the journal but work
@@ -198,6 +203,8 @@ class MainWindow : public JournalWindow {
     }
 
   private:
+    // Whether a template is being edited (template mode).
+    bool editing_template() const;
     void connect_handlers();
     void set_shortcuts();
     void set_tooltips();

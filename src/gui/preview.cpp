@@ -7,7 +7,11 @@ namespace dayleaf {
 Preview::Preview(Converter convert) : convert_(std::move(convert)) {}
 
 void Preview::show_day(const Day& day) {
-    load_html(convert_(shown_text(day.text())));
+    show_text(day.text());
+}
+
+void Preview::show_text(const std::string& text) {
+    load_html(convert_(shown_text(text)));
 }
 
 }  // namespace dayleaf

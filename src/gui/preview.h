@@ -24,6 +24,8 @@ class Preview : public HtmlView {
     bool internal = true;
 
     void show_day(const Day& day);
+    // A text that is no day's (the template being edited).
+    void show_text(const std::string& text);
     // Called when the window closes.
     void shutdown() {}
 
