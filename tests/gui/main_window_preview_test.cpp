@@ -109,6 +109,23 @@ TEST_F(MainWindowPreviewTest, ALinkToADayMovesTheJournalThere) {
     EXPECT_TRUE(browsed.empty());
 }
 
+TEST_F(MainWindowPreviewTest, DuringTemplateModeThePreviewShowsTheTemplateAndKeepsTheDay) {
+    tmp_.write("home/.dayleaf/templates/Party.txt", "Plans for [the party 2024-05-10]\n");
+    start();
+    window().template_manager->edit("Party");
+    preview();
+    ASSERT_TRUE(preview_shows("Plans for the party"));
+    // A link to a day in the template does not move the journal away.
+    click_link("#2024-05-10");
+    EXPECT_EQ(shown_date(), (Date{2024, 5, 1}));
+    EXPECT_TRUE(window().template_manager->in_template_mode());
+    // Leaving template mode returns to edit mode, with the day.
+    gtk_button_clicked(window().template_bar->close_button);
+    EXPECT_FALSE(window().preview_mode());
+    EXPECT_EQ(window().day_text_field->get_text(),
+              "See [the party 2024-05-10]\nand https://example.org/x");
+}
+
 TEST_F(MainWindowPreviewTest, AWebLinkOpensOutsideAndThePreviewKeepsTheDay) {
     start();
     preview();
