@@ -185,7 +185,9 @@ GtkMenu* TemplateManager::get_menu() {
         gtk_ui_manager_remove_ui(ui, merge_id_);
         merge_id_ = 0;
     }
-    gtk_ui_manager_insert_action_group(ui, actiongroup_, 0);
+    // Last among the groups: actions named after files never shadow the
+    // program's own actions.
+    gtk_ui_manager_insert_action_group(ui, actiongroup_, -1);
     gtk_action_group_set_sensitive(actiongroup_, menu_wanted_sensitive_ && !in_template_mode());
     const std::string description =
         "<ui><popup action='TemplateMenu'>"
