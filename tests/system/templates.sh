@@ -12,13 +12,8 @@ set -uo pipefail
 
 DAYLEAF=$(realpath "$1")
 
-if ! command -v xdotool >/dev/null || ! command -v dbus-run-session >/dev/null; then
-    echo "xdotool or dbus-run-session missing: template checks skipped" >&2
-    exit 0
-fi
-if [ -z "${DAYLEAF_TEST_DBUS:-}" ]; then
-    DAYLEAF_TEST_DBUS=1 exec dbus-run-session -- bash "$0" "$@"
-fi
+needs="xdotool sha256sum"
+session_bus=1
 source "$(dirname "$0")/common.bash"
 trap 'kill -KILL "${pid:-}" 2>/dev/null; rm -rf "$WORK"' EXIT
 
