@@ -148,6 +148,17 @@ class MainWindowFixture : public ::testing::Test {
     Config& config() { return journal_->config(); }
     std::string title() { return gtk_window_get_title(window().main_frame); }
     Date shown_date() { return *journal_->date(); }
+    // Closes the window as its close button does; answers whether the
+    // window stopped the toolkit from destroying it.
+    bool close_window() {
+        gboolean stopped = FALSE;
+        GdkEvent* event = gdk_event_new(GDK_DELETE);
+        event->any.window =
+            GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window().main_frame))));
+        g_signal_emit_by_name(window().main_frame, "delete-event", event, &stopped);
+        gdk_event_free(event);
+        return stopped;
+    }
     void press(const char* accelerator) {
         guint key = 0;
         GdkModifierType mods = GdkModifierType(0);

@@ -389,12 +389,7 @@ TEST_F(MainWindowTest, FirstStartOnAnEmptyJournalShowsTheExampleDays) {
 TEST_F(MainWindowTest, ClosingTheWindowSavesAndStoresTheGeometry) {
     start(journal_with_days(), "2024-05-01", "showTagsPane=1\nrightDividerPosition=500\n");
     window().set_day_text("Closed with the window");
-    gboolean stopped = FALSE;
-    GdkEvent* event = gdk_event_new(GDK_DELETE);
-    event->any.window =
-        GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window().main_frame))));
-    g_signal_emit_by_name(window().main_frame, "delete-event", event, &stopped);
-    gdk_event_free(event);
+    const bool stopped = close_window();
     // The window is never destroyed by the toolkit: the journal ends the program.
     EXPECT_TRUE(stopped);
     EXPECT_TRUE(journal_->is_allowed_to_exit());

@@ -197,12 +197,7 @@ TEST_F(TemplateModeTest, ClosingTheWindowStoresTheDaysOwnTextNotTheTemplate) {
     journal_->save_to_disk();
     EXPECT_EQ(journal_->get_day(Date{2024, 5, 8}).text(), "Typed. Before WORD after");
 
-    gboolean stopped = FALSE;
-    GdkEvent* event = gdk_event_new(GDK_DELETE);
-    event->any.window =
-        GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window().main_frame))));
-    g_signal_emit_by_name(window().main_frame, "delete-event", event, &stopped);
-    gdk_event_free(event);
+    close_window();
     const std::string month = TempDir::read(tmp_ / "Diary/2024-05.txt");
     EXPECT_NE(month.find("Typed. Before WORD after"), std::string::npos) << month;
     EXPECT_EQ(month.find("TEMPLATE"), std::string::npos) << month;
@@ -255,6 +250,11 @@ TEST_F(TemplateModeTest, MenuListsNamedTemplatesInOrderAndNeverFollowsLinks) {
     tmp_.write("home/.dayleaf/templates/Added.txt", "x");
     EXPECT_EQ(menu_labels()[2], "12");
     EXPECT_EQ(menu_labels()[3], "Added");
+
+    window().template_button->popup();
+    GtkWidget* menu = GTK_WIDGET(window().template_button->menu());
+    test::save_screenshot(gtk_widget_get_toplevel(menu), "template_menu");
+    gtk_menu_popdown(GTK_MENU(menu));
 
     activate("Editab");
     EXPECT_EQ(manager().tmp_title(), std::optional<std::string>("a<b>"));
