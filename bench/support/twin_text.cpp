@@ -92,7 +92,10 @@ void diary_day(Random& r, Out& o) {
         words(r, o, 3, false);
         o.both("\n");
     }
-    o.both("\n");
+    // Two blank lines end a Quillmark list (one would keep it open, and the
+    // next day's title and paragraphs would become text of its last item);
+    // Markdown ends it at the next title anyway.
+    o.both("\n\n");
 }
 
 void structured_day(Random& r, Out& o) {

@@ -183,6 +183,19 @@ std::string join_lines(std::vector<std::string>& lines) {
     return out;
 }
 
+// The text cut at line feeds (n line feeds make n + 1 lines).
+std::vector<std::string_view> line_views(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t pos = 0;
+    for (std::size_t feed = text.find('\n'); feed != std::string_view::npos;
+         feed = text.find('\n', pos)) {
+        lines.push_back(text.substr(pos, feed - pos));
+        pos = feed + 1;
+    }
+    lines.push_back(text.substr(pos));
+    return lines;
+}
+
 std::string error_html() {
     return std::string("<b>Error</b>: This day contains invalid <a href=\"") +
            MARKUP_DOCUMENTATION_URL +
@@ -430,14 +443,24 @@ std::string convert(const std::string& raw_text, const std::string& target,
     options["add_mathjax"] = add_mathjax ? "1" : "0";
 
     try {
-        // Without quoted paths the text is cut as it is, without a copy first.
-        std::vector<std::string> lines = text.find("\"\"") == std::string::npos
-                                             ? unicode::split(text, "\n")
-                                             : unicode::split(_convert_paths(text, data_dir), "\n");
-        std::string().swap(repaired);
+        // Without quoted paths the text is cut as it is, without a copy: the
+        // lines are views into it. It is valid UTF-8 by now; the local
+        // addresses that _convert_paths puts in hold a directory name, which
+        // need not be.
+        std::string converted;
+        const bool paths = text.find("\"\"") != std::string::npos;
+        bool valid = true;
+        if (paths) {
+            converted = _convert_paths(text, data_dir);
+            std::string().swap(repaired);
+            valid = unicode::is_valid(converted);
+        }
+        const std::string& body = paths ? converted : text;
+        std::vector<std::string_view> lines = line_views(body);
         quillmark::Settings config = _get_config(target, options);
-        std::vector<std::string> out = quillmark::convert_document(lines, header_texts, config);
-        std::vector<std::string>().swap(lines);
+        std::vector<std::string> out =
+            quillmark::convert_document(lines, header_texts, config, valid);
+        std::vector<std::string_view>().swap(lines);
         return join_lines(out);
     } catch (const quillmark::error& e) {
         log::error(e.what());

@@ -192,8 +192,8 @@ bool BlockMaster::should_add_blank_line(bool before, BlockName name) const {
 std::vector<std::string> BlockMaster::escaped_hold(std::vector<Element>& hold) const {
     std::vector<std::string> out;
     for (Element& e : hold) {
-        if (const std::string* line = std::get_if<std::string>(&e)) {
-            out.push_back(doFinalEscape(cx_.target, *line));
+        if (std::string* line = std::get_if<std::string>(&e)) {
+            out.push_back(doFinalEscapeOwned(cx_.target, std::move(*line)));
         } else {
             for (std::string& l : std::get<std::vector<std::string>>(e))
                 out.push_back(std::move(l));
@@ -253,8 +253,8 @@ std::vector<std::string> texts(std::vector<Element>& hold) {
 
 std::vector<std::string> BlockMaster::raw(Block& b) {
     std::vector<std::string> out;
-    for (const std::string& l : texts(b.hold))
-        out.push_back(doEscape(cx_.target, l));
+    for (std::string& l : texts(b.hold))
+        out.push_back(doEscapeOwned(cx_.target, std::move(l)));
     return out;
 }
 
@@ -263,18 +263,18 @@ std::vector<std::string> BlockMaster::tagged(Block& b) {
 }
 
 std::vector<std::string> BlockMaster::para(Block& b) {
-    const Tags& tags = cx_.tags;
+    const HotTables& hot = cx_.tables->hot;
     std::vector<std::string> out;
     if (should_add_blank_line(true, BlockName::para))
         out.emplace_back();
-    if (!tags["paragraphOpen"].empty())
-        out.push_back(tags["paragraphOpen"]);
+    if (!hot.paragraph_open.empty())
+        out.push_back(hot.paragraph_open);
     std::vector<std::string> body = escaped_hold(b.hold);
-    if (cx_.rules["onelinepara"])
+    if (hot.onelinepara)
         body = {unicode::join(body, " ")};
     append(out, std::move(body));
-    if (!tags["paragraphClose"].empty())
-        out.push_back(tags["paragraphClose"]);
+    if (!hot.paragraph_close.empty())
+        out.push_back(hot.paragraph_close);
     if (should_add_blank_line(false, BlockName::para))
         out.emplace_back();
     return out;
@@ -290,12 +290,12 @@ std::vector<std::string> BlockMaster::verb(Block& b) {
         out.push_back(tags["blockVerbOpen"]);
     for (std::string line : texts(b.hold)) {
         if (!rules["verbblocknotescaped"])
-            line = doEscape(cx_.target, line);
+            line = doEscapeOwned(cx_.target, std::move(line));
         line = tags["blockVerbLine"] + line;
         if (rules["indentverbblock"])
             line = "  " + line;
         if (rules["verbblockfinalescape"])
-            line = doFinalEscape(cx_.target, line);
+            line = doFinalEscapeOwned(cx_.target, std::move(line));
         out.push_back(std::move(line));
     }
     if (!tags["blockVerbClose"].empty())
@@ -381,36 +381,41 @@ std::vector<std::string> BlockMaster::bar(Block& b) {
 }
 
 std::vector<std::string> BlockMaster::list(Block& b) {
-    const Tags& tags = cx_.tags;
-    const Rules& rules = cx_.rules;
-    const std::string name(block_name(b.name));
+    const HotTables& hot = cx_.tables->hot;
     const bool deflist = b.name == BlockName::deflist;
+    const ListTags& lt = hot.lists[b.name == BlockName::list      ? 0
+                                   : b.name == BlockName::numlist ? 1
+                                                                  : 2];
     const int depth = render_depth_;
 
     std::string indent = b.indent;
     std::string tagindent = b.indent;
     std::string itemopen, itemclose, itemsep;
     if (deflist) {
-        itemopen = tags["deflistItem1Open"];
-        itemclose = tags["deflistItem2Close"];
-        itemsep = tags["deflistItem1Close"] + tags["deflistItem2Open"];
+        itemopen = hot.deflist_item1_open;
+        itemclose = hot.deflist_item2_close;
+        itemsep = hot.deflist_item1_close + hot.deflist_item2_open;
     } else {
-        itemopen = tags[name + "ItemOpen"];
-        itemclose = tags[name + "ItemClose"];
+        itemopen = lt.item_open;
+        itemclose = lt.item_close;
     }
-    if (rules["tagnotindentable"])
+    if (hot.tagnotindentable)
         tagindent.clear();
-    if (!rules["keeplistindent"]) {
+    if (!hot.keeplistindent) {
         indent.clear();
         tagindent.clear();
     }
-    const std::string& itemline = tags[name + "ItemLine"];
-    if (!itemline.empty())
-        itemopen = repeat(itemline, depth) + itemopen;
-    if ((b.name == BlockName::list && rules["spacedlistitemopen"]) ||
-        (b.name == BlockName::numlist && rules["spacednumlistitemopen"])) {
+    if (!lt.item_line.empty())
+        itemopen = repeat(lt.item_line, depth) + itemopen;
+    if ((b.name == BlockName::list && hot.spacedlistitemopen) ||
+        (b.name == BlockName::numlist && hot.spacednumlistitemopen)) {
         itemopen += ' ';
     }
+    const bool numbered = b.name == BlockName::numlist && !hot.autonumberlist;
+    // What opens every item (numbered items fill in their number).
+    const std::string opener_all = tagindent + itemopen;
+    const std::string closer = itemclose.empty() ? std::string() : tagindent + itemclose;
+    const bool strip = !hot.keeplistindent || (deflist && hot.deflisttextstrip);
 
     // Two blank lines that ended the list are not part of its last item.
     if (!b.items.empty()) {
@@ -427,20 +432,19 @@ std::vector<std::string> BlockMaster::list(Block& b) {
 
     bool wide = false;
     std::vector<std::string> items;
-    const std::string sep(1, SEPARATOR);
     int count = 0;
     for (Item& item : b.items) {
         ++count;
-        std::string opener = itemopen;
-        if (b.name == BlockName::numlist && !rules["autonumberlist"]) {
-            opener = fill(opener, std::to_string(count));
-        }
         std::size_t next = 0;
         // The item's own line; an item can start with a nested output only
         // when it was opened by one.
         if (!item.empty() && std::holds_alternative<std::string>(item.front())) {
-            std::string first = doFinalEscape(cx_.target, std::get<std::string>(item.front()));
+            std::string first =
+                doFinalEscapeOwned(cx_.target, std::move(std::get<std::string>(item.front())));
             next = 1;
+            const std::string numbered_opener =
+                numbered ? tagindent + fill(itemopen, std::to_string(count)) : std::string();
+            const std::string& opener = numbered ? numbered_opener : opener_all;
             if (deflist) {
                 std::size_t a = first.find(SEPARATOR);
                 std::size_t z = a == std::string::npos ? a : first.find(SEPARATOR, a + 1);
@@ -453,12 +457,15 @@ std::vector<std::string> BlockMaster::list(Block& b) {
                 } else {
                     term = first;
                 }
-                items.push_back(tagindent + opener + term + itemsep);
+                items.push_back(opener + term + itemsep);
                 // The rest of the term line had its final escape with it.
                 if (!rest.empty())
-                    items.push_back(tags["deflistItem2LinePrefix"] + rest);
+                    items.push_back(hot.deflist_item2_line_prefix + rest);
+            } else if (first.find(SEPARATOR) == std::string::npos) {
+                items.push_back(std::move(first));
             } else {
-                items.push_back(unicode::replace_all(first, sep, tagindent + opener));
+                items.push_back(
+                    unicode::replace_all(first, std::string_view(&SEPARATOR, 1), opener));
             }
         }
         for (std::size_t i = next; i < item.size(); ++i) {
@@ -468,31 +475,26 @@ std::vector<std::string> BlockMaster::list(Block& b) {
                     items.push_back(std::move(l));
                 continue;
             }
-            std::string line = doFinalEscape(cx_.target, std::get<std::string>(e));
-            if (line.empty() && rules["parainsidelist"]) {
-                line = unicode::rstrip(indent + tags["paragraphOpen"] + tags["paragraphClose"]);
+            std::string line = doFinalEscapeOwned(cx_.target, std::move(std::get<std::string>(e)));
+            if (line.empty() && hot.parainsidelist) {
+                line = unicode::rstrip(indent + hot.paragraph_open + hot.paragraph_close);
                 wide = true;
             }
-            if (!rules["keeplistindent"] || (deflist && rules["deflisttextstrip"])) {
+            std::size_t after_first = 0;
+            if (strip && !line.empty() && unicode::is_space(unicode::next(line, after_first)))
                 line = unicode::lstrip(line);
-            }
             if (deflist)
-                line = tags["deflistItem2LinePrefix"] + line;
+                line = hot.deflist_item2_line_prefix + line;
             items.push_back(std::move(line));
         }
-        if (!itemclose.empty())
-            items.push_back(tagindent + itemclose);
+        if (!closer.empty())
+            items.push_back(closer);
     }
 
-    std::string open, close;
-    if (!wide && rules["compactlist"]) {
-        open = tags[name + "OpenCompact"];
-        close = tags[name + "CloseCompact"];
-    } else {
-        open = tags[name + "Open"];
-        close = tags[name + "Close"];
-    }
-    bool outer_tags = !rules["listnotnested"] || depth == 1;
+    const bool compact = !wide && hot.compactlist;
+    const std::string& open = compact ? lt.open_compact : lt.open;
+    const std::string& close = compact ? lt.close_compact : lt.close;
+    bool outer_tags = !hot.listnotnested || depth == 1;
 
     std::vector<std::string> out;
     if (should_add_blank_line(true, b.name))

@@ -52,5 +52,9 @@ std::string unmaskEscapeChar(std::string_view text);
 
 std::string doEscape(Target target, std::string_view text);
 std::string doFinalEscape(Target target, std::string_view text);
+// The same for a text the caller gives away: returned as it is (no copy) when
+// there is nothing to escape.
+std::string doEscapeOwned(Target target, std::string&& text);
+std::string doFinalEscapeOwned(Target target, std::string&& text);
 
 }  // namespace dayleaf::quillmark

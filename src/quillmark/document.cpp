@@ -242,17 +242,23 @@ std::vector<std::string> Converter::finish_him(std::vector<std::string> lines,
     for (std::string& line : out) {
         // Header texts come from the caller and are checked; the rest is ours.
         const Utf utf = unicode::is_valid(line) ? Utf::kTrusted : Utf::kCheck;
+        AsciiSet present = AsciiSet::of_short(line);
         for (const Filter& f : postproc) {
             if (!f.may_match(line))
                 continue;
             if (f.apply) {
                 // Code filters trust the line to be valid UTF-8.
-                if (utf == Utf::kTrusted)
+                if (utf == Utf::kTrusted) {
                     f.apply(line);
+                    present = AsciiSet::of_short(line);
+                }
                 continue;
             }
+            if (!f.regex->may_match(present))
+                continue;
             try {
-                f.regex->replace_in(line, f.replacement, utf);
+                if (f.regex->replace_in(line, f.replacement, utf))
+                    present = AsciiSet::of_short(line);
             } catch (const RegexError&) {
                 throw error("Invalid PostProc filter replacement: '" + f.replacement + "'");
             }
@@ -264,9 +270,16 @@ std::vector<std::string> Converter::finish_him(std::vector<std::string> lines,
 std::vector<std::string> convert_document(const std::vector<std::string>& bodylines,
                                           const std::vector<std::string>& headers,
                                           Settings& config) {
+    return convert_document(std::vector<std::string_view>(bodylines.begin(), bodylines.end()),
+                            headers, config);
+}
+
+std::vector<std::string> convert_document(const std::vector<std::string_view>& bodylines,
+                                          const std::vector<std::string>& headers, Settings& config,
+                                          bool valid_utf8) {
     Converter c;
     std::vector<std::string> out = c.doHeader(headers, config);
-    ConvertResult body = c.convert(bodylines, config);
+    ConvertResult body = c.convert(bodylines, config, valid_utf8);
     std::vector<std::string> footer = c.doFooter(config);
     std::vector<std::string> toc = c.toc_formatter(c.toc_tagger(body.marked_toc, config), config);
     out.insert(out.end(), std::make_move_iterator(toc.begin()), std::make_move_iterator(toc.end()));

@@ -58,14 +58,69 @@ struct Shape {
     char lead;
 };
 
+// The list patterns, which every line inside a list meets, read by hand:
+// "^( *)(-) (?=[^ ])", the same with "+", and "^( *)(:) (.*)$".
+struct ListMark {
+    std::size_t indent;  // spaces before the mark
+    char mark;
+};
+
+std::optional<ListMark> list_mark(std::string_view line) {
+    std::size_t i = line.find_first_not_of(' ');
+    if (i == std::string_view::npos || i + 1 >= line.size() || line[i + 1] != ' ')
+        return std::nullopt;
+    const char c = line[i];
+    if (c == '-' || c == '+') {
+        if (i + 2 >= line.size() || line[i + 2] == ' ')
+            return std::nullopt;
+        return ListMark{i, c};
+    }
+    if (c == ':') {
+        // "." stops at a line feed, and "$" holds only before a final one.
+        std::size_t feed = line.find('\n', i + 2);
+        if (feed != std::string_view::npos && feed + 1 != line.size())
+            return std::nullopt;
+        return ListMark{i, c};
+    }
+    return std::nullopt;
+}
+
+// "^( *)([-+:])\s*$": a mark alone on its line. Blanks outside ASCII are
+// left to the pattern.
+std::optional<ListMark> list_close(const RegexBank& rx, std::string_view line) {
+    std::size_t i = line.find_first_not_of(' ');
+    if (i == std::string_view::npos)
+        return std::nullopt;
+    const char c = line[i];
+    if (c != '-' && c != '+' && c != ':')
+        return std::nullopt;
+    for (std::size_t k = i + 1; k < line.size(); ++k) {
+        const auto b = static_cast<unsigned char>(line[k]);
+        if (b >= 0x80) {
+            if (rx.listclose.match(line, 0, Utf::kTrusted))
+                return ListMark{i, c};
+            return std::nullopt;
+        }
+        // The pattern's blanks: those of Unicode, and the separators
+        // 0x1C to 0x1F.
+        if (b != ' ' && (b < '\t' || b > '\r') && (b < 0x1c || b > 0x1f))
+            return std::nullopt;
+    }
+    return ListMark{i, c};
+}
+
 class LineLoop {
   public:
-    LineLoop(Settings& config, FilterList& preproc)
-        : cx_(config), title_(cx_), block_(cx_, &title_), preproc_(preproc) {
+    LineLoop(Settings& config, FilterList& preproc, bool valid_utf8)
+        : cx_(config),
+          title_(cx_),
+          block_(cx_, &title_),
+          preproc_(preproc),
+          valid_utf8_(valid_utf8) {
         cx_.block = &block_;
     }
 
-    ConvertResult run(const std::vector<std::string>& lines);
+    ConvertResult run(const std::vector<std::string_view>& lines);
     const std::string& last() const { return block_.last(); }
 
   private:
@@ -86,10 +141,11 @@ class LineLoop {
     FilterList& preproc_;
     std::vector<std::string> out_;
     bool lastwasblank_ = false;
+    bool valid_utf8_;
 };
 
-ConvertResult LineLoop::run(const std::vector<std::string>& lines) {
-    for (const std::string& l : lines)
+ConvertResult LineLoop::run(const std::vector<std::string_view>& lines) {
+    for (std::string_view l : lines)
         line(l);
     while (block_.depth() > 0)
         emit(block_.blockout());
@@ -109,18 +165,23 @@ void LineLoop::line(std::string_view source) {
     const Rules& rules = cx_.rules;
     mask_.reset();
 
-    std::string line = valid(source);
+    std::string line = valid_utf8_ ? std::string(source) : valid(source);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.pop_back();
+    AsciiSet present = AsciiSet::of_short(line);
     for (const Filter& f : preproc_) {
         if (!f.may_match(line))
             continue;
         if (f.apply) {
             f.apply(line);
+            present = AsciiSet::of_short(line);
             continue;
         }
+        if (!f.regex->may_match(present))
+            continue;
         try {
-            f.regex->replace_in(line, f.replacement, Utf::kTrusted);
+            if (f.regex->replace_in(line, f.replacement, Utf::kTrusted))
+                present = AsciiSet::of_short(line);
         } catch (const RegexError&) {
             throw error("Invalid PreProc filter replacement: '" + f.replacement + "'");
         }
@@ -214,9 +275,9 @@ void LineLoop::line(std::string_view source) {
     }
 
     if (is_list(block_.block()) && shape.may_list()) {
-        if (std::optional<Match> m = rx.listclose.match(line, 0, Utf::kTrusted)) {
+        if (std::optional<ListMark> m = list_close(rx, line)) {
             const Block* b = block_.top();
-            if (m->group(1) == b->indent && m->group(2) == b->type) {
+            if (m->indent == b->indent.size() && b->type.size() == 1 && m->mark == b->type[0]) {
                 emit(block_.blockout());
                 return;
             }
@@ -238,7 +299,7 @@ void LineLoop::line(std::string_view source) {
     if (block_.depth() == 0)
         emit(block_.blockin(BlockName::para));
 
-    line = doEscape(cx_.target, line);
+    line = doEscapeOwned(cx_.target, std::move(line));
     line = add_inline_tags(cx_, std::move(line));
     line = mask_.undo(cx_, std::move(line));
 
@@ -378,46 +439,44 @@ void LineLoop::quote(const std::string& /*line*/, std::size_t tabs) {
 }
 
 bool LineLoop::list_item(std::string& line) {
-    const RegexBank& rx = cx_.rx;
-    std::optional<Match> m = rx.list.match(line, 0, Utf::kTrusted);
-    if (!m)
-        m = rx.numlist.match(line, 0, Utf::kTrusted);
-    if (!m)
-        m = rx.deflist.match(line, 0, Utf::kTrusted);
+    std::optional<ListMark> m = list_mark(line);
     if (!m)
         return false;
 
-    std::string indent = m->str(1);
-    std::string mark = m->str(2);
-    BlockName name = list_name(mark[0]);
-    const std::string sep(1, SEPARATOR);
+    std::size_t indent = m->indent;
+    const char mark = m->mark;
+    BlockName name = list_name(mark);
     if (name == BlockName::deflist) {
+        const std::string sep(1, SEPARATOR);
         line = sep + parse_deflist_term(cx_, line) + sep;
     } else {
-        line = sep + line.substr(m->end());
+        // The item's text after the separator, in place.
+        line.erase(0, indent + 1);
+        line[0] = SEPARATOR;
     }
 
-    auto innermost_indent = [this]() -> std::string {
+    // The indentation of the innermost block (spaces only).
+    auto innermost_indent = [this]() -> std::size_t {
         const Block* b = block_.top();
-        return b ? b->indent : std::string();
+        return b ? b->indent.size() : 0;
     };
-    std::string listindent = innermost_indent();
+    std::size_t listindent = innermost_indent();
     long maxdepth = cx_.rules["listmaxdepth"];
-    if (maxdepth && block_.depth() == maxdepth && indent.size() > listindent.size()) {
+    if (maxdepth && block_.depth() == maxdepth && indent > listindent) {
         indent = listindent;
     }
     auto open = [&]() {
         emit(block_.blockin(name));
-        block_.top()->indent = indent;
-        block_.top()->type = mark;
+        block_.top()->indent.assign(indent, ' ');
+        block_.top()->type.assign(1, mark);
     };
-    if (is_list(block_.block()) && block_.block() != name && indent.size() == listindent.size()) {
+    if (is_list(block_.block()) && block_.block() != name && indent == listindent) {
         emit(block_.blockout());
         listindent = innermost_indent();
     }
-    if (!is_list(block_.block()) || indent.size() > listindent.size())
+    if (!is_list(block_.block()) || indent > listindent)
         open();
-    while (indent.size() < innermost_indent().size())
+    while (indent < innermost_indent())
         emit(block_.blockout());
     if (!is_list(block_.block()))
         open();
@@ -431,9 +490,15 @@ Converter::~Converter() = default;
 
 ConvertResult Converter::convert(const std::vector<std::string>& bodylines, Settings& config,
                                  int /*firstlinenr*/) {
+    return convert(std::vector<std::string_view>(bodylines.begin(), bodylines.end()), config,
+                   false);
+}
+
+ConvertResult Converter::convert(const std::vector<std::string_view>& bodylines, Settings& config,
+                                 bool valid_utf8) {
     FilterList& preproc = config.filters("preproc");
     compile_filters(preproc, "Invalid PreProc filter regex");
-    LineLoop loop(config, preproc);
+    LineLoop loop(config, preproc, valid_utf8);
     ConvertResult result = loop.run(bodylines);
     last_ = loop.last();
     return result;

@@ -56,9 +56,41 @@ std::size_t find_any(std::string_view text, const ByteSet& set, std::size_t pos 
 }
 
 constexpr ByteSet kHtmlSpecial("&<>");
-// Every link holds one of these: "@" (e-mail), ":" (after a protocol), "."
-// (after www or ftp), "[" (named links).
-constexpr ByteSet kLinkBytes("@:.[");
+constexpr ByteSet kTexSpecial(std::string_view("\0#$&%{}~^<|>", 12));
+
+bool has_html_special(std::string_view text) {
+    // Three vectorised scans beat one byte-by-byte scan on all but tiny texts.
+    return text.find('&') != std::string_view::npos || text.find('<') != std::string_view::npos ||
+           text.find('>') != std::string_view::npos;
+}
+
+// Whether a link may be in the line. Every link holds "@" (e-mail), "["
+// (named links), "://" (after a protocol), or a dot right after www, www2,
+// www3 or ftp in any case.
+bool may_hold_link(std::string_view line) {
+    constexpr auto npos = std::string_view::npos;
+    if (line.find('@') != npos || line.find('[') != npos || line.find("://") != npos)
+        return true;
+    auto word_before = [line](std::size_t end, std::string_view word) {
+        if (end < word.size())
+            return false;
+        for (std::size_t k = 0; k < word.size(); ++k) {
+            char c = line[end - word.size() + k];
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c + 32);
+            if (c != word[k])
+                return false;
+        }
+        return true;
+    };
+    for (std::size_t dot = line.find('.'); dot != npos; dot = line.find('.', dot + 1)) {
+        if (word_before(dot, "www") || word_before(dot, "ftp") ||
+            (dot > 0 && (line[dot - 1] == '2' || line[dot - 1] == '3') &&
+             word_before(dot - 1, "www")))
+            return true;
+    }
+    return false;
+}
 
 // Spans of one kind: the two-character mark that opens them.
 bool has_pair(std::string_view line, char c) {
@@ -177,23 +209,19 @@ std::string doEscape(Target target, std::string_view text) {
             out.append(text, pos, std::string_view::npos);
             return out;
         }
-        case Target::tex:
-            out.reserve(text.size() + 8);
-            for (char c : text) {
+        case Target::tex: {
+            // One pass: the runs between special characters are copied whole.
+            out.reserve(text.size() + 16);
+            std::size_t pos = 0;
+            for (std::size_t at = find_any(text, kTexSpecial); at != std::string_view::npos;
+                 at = find_any(text, kTexSpecial, pos)) {
+                out.append(text, pos, at - pos);
+                const char c = text[at];
                 switch (c) {
                     case ESCCHAR:
                         out += '$';
                         out += ESCCHAR;
                         out += "backslash$";
-                        break;
-                    case '#':
-                    case '$':
-                    case '&':
-                    case '%':
-                    case '{':
-                    case '}':
-                        out += ESCCHAR;
-                        out += c;
                         break;
                     case '~':
                     case '^':
@@ -208,11 +236,15 @@ std::string doEscape(Target target, std::string_view text) {
                         out += c;
                         out += '$';
                         break;
-                    default:
-                        out.push_back(c);
+                    default:  // # $ & % { }
+                        out += ESCCHAR;
+                        out += c;
                 }
+                pos = at + 1;
             }
+            out.append(text, pos, std::string_view::npos);
             return out;
+        }
     }
     return std::string(text);
 }
@@ -222,16 +254,33 @@ std::string doFinalEscape(Target target, std::string_view text) {
         return std::string(text);
     std::string out;
     out.reserve(text.size() + 4);
-    for (char c : text) {
-        if (c == '_')
-            out += '\\';
-        out.push_back(c);
+    std::size_t pos = 0;
+    for (std::size_t at = text.find('_'); at != std::string_view::npos; at = text.find('_', pos)) {
+        out.append(text, pos, at - pos);
+        out += "\\_";
+        pos = at + 1;
     }
+    out.append(text, pos, std::string_view::npos);
     if (out.find("vvv") == std::string::npos)
         return out;
     out = unicode::replace_all(out, kTexUnder, "_");
     out = unicode::replace_all(out, kRawUnder, "_");
     return unicode::replace_all(out, kTaggedUnder, "_");
+}
+
+std::string doEscapeOwned(Target target, std::string&& text) {
+    if (target == Target::txt || (target == Target::html && !has_html_special(text)) ||
+        (target == Target::tex && find_any(text, kTexSpecial) == std::string::npos))
+        return std::move(text);
+    return doEscape(target, std::string_view(text));
+}
+
+std::string doFinalEscapeOwned(Target target, std::string&& text) {
+    // Only LaTeX has final escapes: underscores, and the stand-ins for them.
+    if (target != Target::tex ||
+        (text.find('_') == std::string::npos && text.find("vvv") == std::string::npos))
+        return std::move(text);
+    return doFinalEscape(target, std::string_view(text));
 }
 
 std::string doEscape(std::string_view target, std::string_view text) {
@@ -286,13 +335,13 @@ std::string MaskMaster::mask(const Context& cx, std::string line) {
                 tagged_.push_back(std::move(text));
                 word = MASK_TAGGED;
             } else if (kind == 1) {
-                text = doEscape(cx.target, text);
+                text = doEscapeOwned(cx.target, std::move(text));
                 if (cx.target == Target::tex)
                     text = unicode::replace_all(text, "_", kRawUnder);
                 raw_.push_back(std::move(text));
                 word = MASK_RAW;
             } else {
-                mono_.push_back(doEscape(cx.target, text));
+                mono_.push_back(doEscapeOwned(cx.target, std::move(text)));
                 word = MASK_MONO;
             }
             out.append(line, pos, best->start() - pos).append(word);
@@ -304,7 +353,7 @@ std::string MaskMaster::mask(const Context& cx, std::string line) {
 
     // Links: a named link wins when it starts strictly before the plain one;
     // each next link is looked for after the last one.
-    if (find_any(line, kLinkBytes) == std::string::npos)
+    if (!may_hold_link(line))
         return line;
     std::string out;
     std::size_t pos = 0;

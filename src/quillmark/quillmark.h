@@ -140,6 +140,11 @@ class Converter {
     // `config` is changed in place only by compiling its filters.
     ConvertResult convert(const std::vector<std::string>& bodylines, Settings& config,
                           int firstlinenr = 1);
+    // The same over lines that live elsewhere (a text cut without copies).
+    // With `valid_utf8` the caller vouches that every line is valid UTF-8,
+    // and the lines are not checked again.
+    ConvertResult convert(const std::vector<std::string_view>& bodylines, Settings& config,
+                          bool valid_utf8);
     // The header lines for the three header texts (fewer count as empty).
     std::vector<std::string> doHeader(const std::vector<std::string>& headers,
                                       const Settings& config) const;
@@ -165,6 +170,9 @@ class Converter {
 std::vector<std::string> convert_document(const std::vector<std::string>& bodylines,
                                           const std::vector<std::string>& headers,
                                           Settings& config);
+std::vector<std::string> convert_document(const std::vector<std::string_view>& bodylines,
+                                          const std::vector<std::string>& headers, Settings& config,
+                                          bool valid_utf8 = false);
 
 // The target's special characters made literal, and the last escapes of a
 // line (for callers that put their own text into a document).

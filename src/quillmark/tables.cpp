@@ -4,6 +4,14 @@
 
 namespace dayleaf::quillmark {
 
+namespace {
+
+const std::string kLeft = "Left";
+const std::string kCenter = "Center";
+const std::string kRight = "Right";
+
+}  // namespace
+
 void TableMaster::setup(std::string_view first_row) {
     TableRow row = parse_row(first_row);
     border_ = row.border;
@@ -61,64 +69,73 @@ TableRow TableMaster::parse_row(std::string_view source) const {
 }
 
 std::string TableMaster::tag_cells(const TableRow& row) const {
-    const Tags& tags = cx_->tags;
-    const Rules& rules = cx_->rules;
-    std::string open = tags["tableCellOpen"];
-    std::string close = tags["tableCellClose"];
-    std::string sep = tags["tableCellSep"];
-    if (row.title) {
-        if (!tags["tableTitleCellOpen"].empty())
-            open = tags["tableTitleCellOpen"];
-        if (!tags["tableTitleCellClose"].empty())
-            close = tags["tableTitleCellClose"];
-        if (!tags["tableTitleCellSep"].empty())
-            sep = tags["tableTitleCellSep"];
-    }
-    if (rules["breaktablecell"])
+    const TableTags& t = cx_->tables->hot.table;
+    auto pick = [&row](const std::string& title, const std::string& plain) -> const std::string& {
+        return row.title && !title.empty() ? title : plain;
+    };
+    const std::string& open = pick(t.title_cell_open, t.cell_open);
+    std::string close = pick(t.title_cell_close, t.cell_close);
+    const std::string& sep = pick(t.title_cell_sep, t.cell_sep);
+    if (t.break_cell)
         close += '\n';
-    bool by_cell = rules.text("tablecellaligntype") == "cell";
+
+    // The opening tag of a cell that spans one column, by alignment.
+    std::string plain_open[3];
+    bool plain_done[3] = {false, false, false};
 
     std::string out;
     for (std::size_t i = 0; i < row.cells.size(); ++i) {
-        const std::string align = i < row.cellalign.size() ? row.cellalign[i] : "Left";
+        const std::string& align = i < row.cellalign.size() ? row.cellalign[i] : kLeft;
         int span = i < row.cellspan.size() ? row.cellspan[i] : 1;
-        const std::string& align_tag = tags["_tableCellAlign" + align];
-        std::string span_tag;
-        std::string multicol;
-        if (span > 1) {
-            span_tag = fill(tags["_tableCellColSpan"], std::to_string(span));
-            multicol = fill(tags["_tableCellMulticolOpen"], std::to_string(span));
-        }
-        std::string cell = row.cells[i];
-        if (rules["tablecellstrip"])
-            cell = unicode::strip(cell);
-        if (rules["tabletitlerowinbold"] && row.title) {
-            cell = tags["fontBoldOpen"] + cell + tags["fontBoldClose"];
-        }
-        std::string copen = open;
-        std::string cclose = close;
-        if (by_cell)
-            copen = replace_mark(copen, "~A~", align_tag);
-        if (rules["tablecellspannable"])
-            copen = replace_mark(copen, "~S~", span_tag);
-        if (rules["tablecellmulticol"] && span > 1) {
-            copen = replace_mark(multicol, "~C~", align_tag);
-            cclose = tags["_tableCellMulticolClose"];
-        }
+        const int which = align == kLeft ? 0 : align == kCenter ? 1 : align == kRight ? 2 : -1;
+        const std::string& align_tag = which == 0   ? t.align_left
+                                       : which == 1 ? t.align_center
+                                       : which == 2 ? t.align_right
+                                                    : cx_->tags["_tableCellAlign" + align];
+        auto open_for = [&](std::string_view span_tag) {
+            std::string copen = open;
+            if (t.by_cell)
+                copen = replace_mark(copen, "~A~", align_tag);
+            if (t.spannable)
+                copen = replace_mark(copen, "~S~", span_tag);
+            return copen;
+        };
         if (i > 0)
             out += sep;
-        out += copen + cell + cclose;
+        if (t.multicol && span > 1) {
+            out += replace_mark(fill(t.multicol_open, std::to_string(span)), "~C~", align_tag);
+        } else if (span > 1) {
+            out += open_for(fill(t.col_span, std::to_string(span)));
+        } else if (which >= 0) {
+            if (!plain_done[which]) {
+                plain_open[which] = open_for({});
+                plain_done[which] = true;
+            }
+            out += plain_open[which];
+        } else {
+            out += open_for({});
+        }
+        const bool bold = t.title_in_bold && row.title;
+        if (bold)
+            out += t.bold_open;
+        if (t.strip) {
+            out += unicode::strip(row.cells[i]);
+        } else {
+            out += row.cells[i];
+        }
+        if (bold)
+            out += t.bold_close;
+        out += t.multicol && span > 1 ? t.multicol_close : close;
     }
     return out;
 }
 
 std::vector<std::string> TableMaster::dump() const {
     const Tags& tags = cx_->tags;
-    const Rules& rules = cx_->rules;
     std::string border = border_ ? tags["_tableBorder"] : std::string();
     const std::string& align = tags["_tableAlign" + align_];
     std::string cols;
-    if (rules.text("tablecellaligntype") == "column") {
+    if (cx_->tables->hot.table.by_column) {
         // The first row aligns the columns; a later row with more columns
         // gets left-aligned ones, since LaTeX refuses a row wider than its
         // table.
@@ -147,18 +164,14 @@ std::vector<std::string> TableMaster::dump() const {
     std::vector<std::string> out;
     if (!open.empty())
         out.push_back(open);
+    const TableTags& t = cx_->tables->hot.table;
     for (const TableRow& row : rows_) {
-        std::string ropen = tags["tableRowOpen"];
-        std::string rclose = tags["tableRowClose"];
-        if (row.title) {
-            if (!tags["tableTitleRowOpen"].empty())
-                ropen = tags["tableTitleRowOpen"];
-            if (!tags["tableTitleRowClose"].empty())
-                rclose = tags["tableTitleRowClose"];
-        }
-        if (rules["breaktablelineopen"])
-            ropen += '\n';
-        out.push_back(ropen + tag_cells(row) + rclose);
+        std::string line = row.title && !t.title_row_open.empty() ? t.title_row_open : t.row_open;
+        if (t.break_line_open)
+            line += '\n';
+        line += tag_cells(row);
+        line += row.title && !t.title_row_close.empty() ? t.title_row_close : t.row_close;
+        out.push_back(std::move(line));
     }
     if (!tags["tableClose"].empty())
         out.push_back(tags["tableClose"]);

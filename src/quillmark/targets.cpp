@@ -257,6 +257,69 @@ const std::string& html_header() {
     return text;
 }
 
+void fill_hot(TargetTables& t) {
+    const Tags& tags = t.tags;
+    const Rules& rules = t.rules;
+    HotTables& h = t.hot;
+    h.paragraph_open = tags["paragraphOpen"];
+    h.paragraph_close = tags["paragraphClose"];
+    h.onelinepara = rules["onelinepara"] != 0;
+    const std::string_view names[3] = {"list", "numlist", "deflist"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::string name(names[i]);
+        ListTags& l = h.lists[i];
+        l.open = tags[name + "Open"];
+        l.close = tags[name + "Close"];
+        l.open_compact = tags[name + "OpenCompact"];
+        l.close_compact = tags[name + "CloseCompact"];
+        l.item_open = tags[name + "ItemOpen"];
+        l.item_close = tags[name + "ItemClose"];
+        l.item_line = tags[name + "ItemLine"];
+    }
+    h.deflist_item1_open = tags["deflistItem1Open"];
+    h.deflist_item1_close = tags["deflistItem1Close"];
+    h.deflist_item2_open = tags["deflistItem2Open"];
+    h.deflist_item2_close = tags["deflistItem2Close"];
+    h.deflist_item2_line_prefix = tags["deflistItem2LinePrefix"];
+    h.tagnotindentable = rules["tagnotindentable"] != 0;
+    h.keeplistindent = rules["keeplistindent"] != 0;
+    h.spacedlistitemopen = rules["spacedlistitemopen"] != 0;
+    h.spacednumlistitemopen = rules["spacednumlistitemopen"] != 0;
+    h.autonumberlist = rules["autonumberlist"] != 0;
+    h.parainsidelist = rules["parainsidelist"] != 0;
+    h.deflisttextstrip = rules["deflisttextstrip"] != 0;
+    h.compactlist = rules["compactlist"] != 0;
+    h.listnotnested = rules["listnotnested"] != 0;
+
+    TableTags& tt = h.table;
+    tt.cell_open = tags["tableCellOpen"];
+    tt.cell_close = tags["tableCellClose"];
+    tt.cell_sep = tags["tableCellSep"];
+    tt.title_cell_open = tags["tableTitleCellOpen"];
+    tt.title_cell_close = tags["tableTitleCellClose"];
+    tt.title_cell_sep = tags["tableTitleCellSep"];
+    tt.row_open = tags["tableRowOpen"];
+    tt.row_close = tags["tableRowClose"];
+    tt.title_row_open = tags["tableTitleRowOpen"];
+    tt.title_row_close = tags["tableTitleRowClose"];
+    tt.align_left = tags["_tableCellAlignLeft"];
+    tt.align_center = tags["_tableCellAlignCenter"];
+    tt.align_right = tags["_tableCellAlignRight"];
+    tt.col_span = tags["_tableCellColSpan"];
+    tt.multicol_open = tags["_tableCellMulticolOpen"];
+    tt.multicol_close = tags["_tableCellMulticolClose"];
+    tt.bold_open = tags["fontBoldOpen"];
+    tt.bold_close = tags["fontBoldClose"];
+    tt.by_cell = rules.text("tablecellaligntype") == "cell";
+    tt.by_column = rules.text("tablecellaligntype") == "column";
+    tt.break_cell = rules["breaktablecell"] != 0;
+    tt.break_line_open = rules["breaktablelineopen"] != 0;
+    tt.strip = rules["tablecellstrip"] != 0;
+    tt.title_in_bold = rules["tabletitlerowinbold"] != 0;
+    tt.spannable = rules["tablecellspannable"] != 0;
+    tt.multicol = rules["tablecellmulticol"] != 0;
+}
+
 TargetTables build(std::string_view name, int column) {
     TargetTables t;
     t.name = std::string(name);
@@ -287,6 +350,7 @@ TargetTables build(std::string_view name, int column) {
     }
     if (t.tags["bar2"].empty() && !t.tags["bar1"].empty())
         t.tags.map["bar2"] = t.tags["bar1"];
+    fill_hot(t);
     t.header_template = pick(std::string_view(html_header()), kHeaderTex, kHeaderTxt);
     t.header_lines = unicode::split(t.header_template, "\n");
     t.encoding = column == 1 ? "utf8" : "utf-8";

@@ -41,10 +41,53 @@ class Rules {
     StringMap<std::string> texts;
 };
 
+// The tags and rules that the engine reads for every paragraph, list and
+// table row, looked up once per target rather than by name each time.
+struct ListTags {
+    std::string open, close, open_compact, close_compact;
+    std::string item_open, item_close, item_line;
+};
+
+struct TableTags {
+    std::string cell_open, cell_close, cell_sep;
+    std::string title_cell_open, title_cell_close, title_cell_sep;
+    std::string row_open, row_close, title_row_open, title_row_close;
+    std::string align_left, align_center, align_right;  // _tableCellAlign...
+    std::string col_span, multicol_open, multicol_close;
+    std::string bold_open, bold_close;
+    bool by_cell = false;     // tablecellaligntype is "cell"
+    bool by_column = false;   // tablecellaligntype is "column"
+    bool break_cell = false;  // breaktablecell
+    bool break_line_open = false;
+    bool strip = false;
+    bool title_in_bold = false;
+    bool spannable = false;
+    bool multicol = false;
+};
+
+struct HotTables {
+    std::string paragraph_open, paragraph_close;
+    bool onelinepara = false;
+    ListTags lists[3];  // list, numlist, deflist
+    std::string deflist_item1_open, deflist_item1_close, deflist_item2_open, deflist_item2_close;
+    std::string deflist_item2_line_prefix;
+    bool tagnotindentable = false;
+    bool keeplistindent = false;
+    bool spacedlistitemopen = false;
+    bool spacednumlistitemopen = false;
+    bool autonumberlist = false;
+    bool parainsidelist = false;
+    bool deflisttextstrip = false;
+    bool compactlist = false;
+    bool listnotnested = false;
+    TableTags table;
+};
+
 struct TargetTables {
     std::string name;
     Tags tags;  // backslashes already replaced by ESCCHAR, derived bar tags set
     Rules rules;
+    HotTables hot;  // read from tags and rules
     std::string_view header_template;
     std::vector<std::string> header_lines;  // the template cut at line feeds
     std::string_view encoding;

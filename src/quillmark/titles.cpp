@@ -96,9 +96,9 @@ std::vector<std::string> TitleMaster::get(int block_count) {
     std::string tag = replace_mark(tag_, "~A~", anchor);
 
     std::string full = count_id_.empty() ? txt_ : count_id_ + " " + txt_;
-    full = doEscape(cx_.target, full);
+    full = doEscapeOwned(cx_.target, std::move(full));
     if (cx_.rules["finalescapetitle"])
-        full = doFinalEscape(cx_.target, full);
+        full = doFinalEscapeOwned(cx_.target, std::move(full));
 
     std::vector<std::string> out;
     if (cx_.target == Target::txt) {

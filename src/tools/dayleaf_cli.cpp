@@ -1,5 +1,7 @@
 // dayleaf-cli: a small companion program for scripting. Each subcommand is one
 // function with its own usage line; main() only dispatches.
+#include <sys/stat.h>
+
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -41,6 +43,11 @@ constexpr int kUsage = 2;
 // Read in large blocks: a character at a time costs more than converting.
 std::string read_stdin() {
     std::string out;
+    // A file on standard input is read into room of its size, not into a
+    // string that doubles (and, while it does, holds the text twice).
+    struct stat st {};
+    if (::fstat(0, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        out.reserve(static_cast<std::size_t>(st.st_size));
     char buf[1 << 16];
     while (std::size_t n = std::fread(buf, 1, sizeof buf, stdin))
         out.append(buf, n);

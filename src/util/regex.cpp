@@ -3,6 +3,7 @@
 
 #include <pcre2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -77,6 +78,14 @@ std::string translate_pattern(std::string_view p) {
     return out;
 }
 
+// How often a byte turns up in journal text and in the HTML and LaTeX made
+// of it (a rough rank: higher is more common).
+int commonness(char c) {
+    static constexpr std::string_view kByRank = " <>/\\{}etaoinsrhld\"=cumfpgwyb.,v-k";
+    std::size_t at = kByRank.find(c);
+    return at == std::string_view::npos ? 0 : static_cast<int>(kByRank.size() - at);
+}
+
 // The literal characters a pattern begins with (escaped punctuation counts
 // as literal); a character that a quantifier follows is not part of it.
 std::string literal_prefix(std::string_view p) {
@@ -138,9 +147,7 @@ pcre2_match_data* shared_match_data() {
 }
 
 struct MatchData {
-    explicit MatchData(pcre2_code* code) {
-        uint32_t groups = 0;
-        pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &groups);
+    MatchData(pcre2_code* code, uint32_t groups) {
         if (groups + 1 <= kSharedPairs) {
             md = shared_match_data();
         } else {
@@ -169,6 +176,9 @@ struct Regex::Impl {
     // Text that every match begins with, where the pattern starts with
     // literal characters (case matters): looked for with a plain search.
     std::string prefix;
+    std::size_t prefix_key = 0;  // the prefix's least common byte, looked for first
+    AsciiSet needed;             // the prefix's characters, the first and required bytes
+    uint32_t captures = 0;
     std::atomic<bool> limit_logged{false};
     ~Impl() { pcre2_code_free(code); }
 };
@@ -196,6 +206,7 @@ Regex::Regex(std::string_view pattern, unsigned flags) : pattern_(pattern), impl
                          pcre2_message(err));
     }
     pcre2_jit_compile(impl_->code, PCRE2_JIT_COMPLETE);  // falls back to the interpreter
+    pcre2_pattern_info(impl_->code, PCRE2_INFO_CAPTURECOUNT, &impl_->captures);
     // A caseless letter may also match its other case (and, with Unicode
     // rules, characters outside ASCII), so only other bytes are kept.
     auto usable = [&](uint32_t unit) {
@@ -212,15 +223,50 @@ Regex::Regex(std::string_view pattern, unsigned flags) : pattern_(pattern), impl
         impl_->required_byte = static_cast<int>(unit);
     if (!(options & (PCRE2_CASELESS | PCRE2_EXTENDED)))
         impl_->prefix = literal_prefix(pattern);
+    for (std::size_t i = 1; i < impl_->prefix.size(); ++i) {
+        if (commonness(impl_->prefix[i]) < commonness(impl_->prefix[impl_->prefix_key]))
+            impl_->prefix_key = i;
+    }
+    impl_->needed = AsciiSet::of(impl_->prefix);
+    for (int byte : {impl_->first_byte, impl_->required_byte}) {
+        if (byte >= 0)
+            impl_->needed.add(static_cast<char>(byte));
+    }
+}
+
+bool Regex::may_match(const AsciiSet& present) const {
+    return present.contains_all(impl_->needed);
 }
 
 bool Regex::cannot_match(std::string_view subject) const {
     auto absent = [&](int byte) {
         return byte >= 0 && std::memchr(subject.data(), byte, subject.size()) == nullptr;
     };
-    if (!impl_->prefix.empty() && subject.find(impl_->prefix) == std::string_view::npos)
+    if (!impl_->prefix.empty() && !contains_prefix(subject))
         return true;
     return absent(impl_->first_byte) || absent(impl_->required_byte);
+}
+
+bool Regex::contains_prefix(std::string_view subject) const {
+    // Looked for by its least common byte: a search by its first byte stops at
+    // every "i" of a line for "includegraphics", at every "<" for "<p>".
+    const std::string& prefix = impl_->prefix;
+    const std::size_t key = impl_->prefix_key;
+    if (subject.size() < prefix.size())
+        return false;
+    const char* const begin = subject.data();
+    const char* const last = begin + (subject.size() - prefix.size());  // last possible start
+    const char* p = begin + key;
+    while (p <= last + key) {
+        const void* hit = std::memchr(p, prefix[key], static_cast<std::size_t>(last + key - p) + 1);
+        if (!hit)
+            return false;
+        const char* start = static_cast<const char*>(hit) - key;
+        if (std::memcmp(start, prefix.data(), prefix.size()) == 0)
+            return true;
+        p = static_cast<const char*>(hit) + 1;
+    }
+    return false;
 }
 
 Regex::~Regex() = default;
@@ -228,9 +274,7 @@ Regex::Regex(Regex&&) noexcept = default;
 Regex& Regex::operator=(Regex&&) noexcept = default;
 
 std::size_t Regex::group_count() const {
-    uint32_t n = 0;
-    pcre2_pattern_info(impl_->code, PCRE2_INFO_CAPTURECOUNT, &n);
-    return n;
+    return impl_->captures;
 }
 
 std::size_t Regex::group_index(std::string_view name) const {
@@ -274,35 +318,43 @@ std::optional<Match> Regex::run(std::string_view subject, std::size_t pos, unsig
     uint32_t pairs = pcre2_get_ovector_count(md);
     PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
     std::size_t groups = group_count() + 1;
-    std::vector<std::size_t> v(groups * 2, Match::npos);
+    Match m(this, subject, groups - 1);
+    std::size_t* v = m.positions();
     for (std::size_t i = 0; i < groups && i < pairs; ++i) {
         if (static_cast<int>(i) < rc && ov[2 * i] != PCRE2_UNSET) {
             v[2 * i] = ov[2 * i];
             v[2 * i + 1] = ov[2 * i + 1];
         }
     }
-    return Match(this, subject, std::move(v));
+    return m;
+}
+
+Match::Match(const Regex* re, std::string_view subject, std::size_t groups)
+    : re_(re), subject_(subject), count_(2 * (groups + 1)) {
+    if (count_ > kInline)
+        heap_.resize(count_);
+    std::fill_n(positions(), count_, npos);
 }
 
 std::optional<Match> Regex::search(std::string_view subject, std::size_t pos, Utf utf) const {
-    MatchData md(impl_->code);
+    MatchData md(impl_->code, impl_->captures);
     return run(subject, pos, utf == Utf::kTrusted ? PCRE2_NO_UTF_CHECK : 0, md.md);
 }
 
 std::optional<Match> Regex::match(std::string_view subject, std::size_t pos, Utf utf) const {
-    MatchData md(impl_->code);
+    MatchData md(impl_->code, impl_->captures);
     return run(subject, pos, PCRE2_ANCHORED | (utf == Utf::kTrusted ? PCRE2_NO_UTF_CHECK : 0),
                md.md);
 }
 
 std::optional<Match> Regex::fullmatch(std::string_view subject) const {
-    MatchData md(impl_->code);
+    MatchData md(impl_->code, impl_->captures);
     return run(subject, 0, PCRE2_ANCHORED | PCRE2_ENDANCHORED, md.md);
 }
 
 void Regex::scan(std::string_view subject, const std::function<bool(const Match&)>& fn,
                  Utf utf) const {
-    MatchData md(impl_->code);
+    MatchData md(impl_->code, impl_->captures);
     std::size_t pos = 0;
     // The UTF check runs once, on the first call.
     unsigned check = utf == Utf::kTrusted ? PCRE2_NO_UTF_CHECK : 0;
@@ -445,10 +497,11 @@ std::string Regex::escape(std::string_view text) {
 std::string_view Match::group(std::size_t i) const {
     if (i > group_count())
         throw RegexError("no such group: " + std::to_string(i));
-    std::size_t s = ovector_[2 * i];
+    const std::size_t* v = positions();
+    std::size_t s = v[2 * i];
     if (s == npos)
         return {};
-    return subject_.substr(s, ovector_[2 * i + 1] - s);
+    return subject_.substr(s, v[2 * i + 1] - s);
 }
 
 std::string_view Match::group(std::string_view name) const {
@@ -466,13 +519,13 @@ bool Match::matched(std::string_view name) const {
 std::size_t Match::start(std::size_t i) const {
     if (i > group_count())
         throw RegexError("no such group: " + std::to_string(i));
-    return ovector_[2 * i];
+    return positions()[2 * i];
 }
 
 std::size_t Match::end(std::size_t i) const {
     if (i > group_count())
         throw RegexError("no such group: " + std::to_string(i));
-    return ovector_[2 * i + 1];
+    return positions()[2 * i + 1];
 }
 
 std::string Match::expand(std::string_view templ) const {

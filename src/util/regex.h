@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -44,7 +45,7 @@ class Match {
     bool matched(std::string_view name) const;
     std::size_t start(std::size_t i = 0) const;
     std::size_t end(std::size_t i = 0) const;
-    std::size_t group_count() const { return ovector_.size() / 2 - 1; }
+    std::size_t group_count() const { return count_ / 2 - 1; }
     // Expands a substitution template (\1, \g<name>, \n, ...) for this match.
     std::string expand(std::string_view templ) const;
 
@@ -52,11 +53,52 @@ class Match {
 
   private:
     friend class Regex;
-    Match(const Regex* re, std::string_view subject, std::vector<std::size_t> ovector)
-        : re_(re), subject_(subject), ovector_(std::move(ovector)) {}
+    // Room for `groups` + 1 position pairs, all unset.
+    Match(const Regex* re, std::string_view subject, std::size_t groups);
+    std::size_t* positions() { return count_ <= kInline ? inline_ : heap_.data(); }
+    const std::size_t* positions() const { return count_ <= kInline ? inline_ : heap_.data(); }
+
     const Regex* re_;
     std::string_view subject_;
-    std::vector<std::size_t> ovector_;
+    // Start and end of each group; most patterns have few groups, and their
+    // positions are kept without a heap allocation.
+    static constexpr std::size_t kInline = 16;
+    std::size_t count_ = 0;
+    std::size_t inline_[kInline]{};
+    std::vector<std::size_t> heap_;
+};
+
+// The ASCII characters that occur in a text, found in one pass: a text that
+// lacks a character every match needs is passed over by many patterns at the
+// cost of one scan (see Regex::may_match).
+struct AsciiSet {
+    std::uint64_t bits[2] = {0, 0};
+    static AsciiSet of(std::string_view text) {
+        AsciiSet set;
+        for (char c : text)
+            set.add(c);
+        return set;
+    }
+    // Every character, as if present.
+    static AsciiSet all() {
+        AsciiSet set;
+        set.bits[0] = set.bits[1] = ~std::uint64_t{0};
+        return set;
+    }
+    // The set of a short text; a long one is searched by each pattern's own
+    // vectorised tests instead, which then cost less than a scan of it here.
+    static AsciiSet of_short(std::string_view text) {
+        return text.size() <= 64 ? of(text) : all();
+    }
+    void add(char c) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 128)
+            bits[u >> 6] |= std::uint64_t{1} << (u & 63);
+    }
+    bool contains_all(const AsciiSet& other) const {
+        return (bits[0] & other.bits[0]) == other.bits[0] &&
+               (bits[1] & other.bits[1]) == other.bits[1];
+    }
 };
 
 enum RegexFlag : unsigned {
@@ -109,6 +151,11 @@ class Regex {
     // first or required byte is passed over without a match attempt, so this
     // is the cheap way to run many patterns over many short texts.
     bool replace_in(std::string& subject, std::string_view templ, Utf utf = Utf::kCheck) const;
+    // False when a text with the characters `present` cannot hold a match:
+    // it lacks a character of the pattern's literal beginning or a byte
+    // every match holds. A cheap test before replace_in for many patterns
+    // over one text.
+    bool may_match(const AsciiSet& present) const;
     // As sub, also returning the number of replacements.
     std::pair<std::string, std::size_t> subn(std::string_view templ, std::string_view subject,
                                              std::size_t count = 0) const;
@@ -134,6 +181,8 @@ class Regex {
               Utf utf = Utf::kCheck) const;
     // Whether the subject lacks a byte that every match holds.
     bool cannot_match(std::string_view subject) const;
+    // Whether the subject holds the literal text every match begins with.
+    bool contains_prefix(std::string_view subject) const;
     std::pair<std::string, std::size_t> substitute(
         const std::function<void(std::string&, const Match&)>& emit, std::string_view subject,
         std::size_t count, Utf utf = Utf::kCheck) const;
