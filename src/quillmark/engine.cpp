@@ -58,6 +58,35 @@ struct Shape {
     char lead;
 };
 
+// "^ *\|([|_/])? ": a table row.
+bool table_row(std::string_view line) {
+    std::size_t i = line.find_first_not_of(' ');
+    if (i == std::string_view::npos || line[i] != '|')
+        return false;
+    auto at = [line](std::size_t k) { return k < line.size() ? line[k] : '\0'; };
+    const char kind = at(i + 1);
+    return kind == ' ' || ((kind == '|' || kind == '_' || kind == '/') && at(i + 2) == ' ');
+}
+
+// The pattern's blanks among ASCII characters: those of Unicode, and the
+// separators 0x1C to 0x1F.
+bool ascii_blank(unsigned char b) {
+    return b == ' ' || (b >= '\t' && b <= '\r') || (b >= 0x1c && b <= 0x1f);
+}
+
+// "^\s*$": nothing but blanks. Blanks outside ASCII are left to the pattern.
+bool blank_line(const RegexBank& rx, std::string_view line) {
+    bool other = false;
+    for (char c : line) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80)
+            other = true;
+        else if (!ascii_blank(b))
+            return false;
+    }
+    return !other || rx.blankline.match(line, 0, Utf::kTrusted).has_value();
+}
+
 // The list patterns, which every line inside a list meets, read by hand:
 // "^( *)(-) (?=[^ ])", the same with "+", and "^( *)(:) (.*)$".
 struct ListMark {
@@ -101,9 +130,7 @@ std::optional<ListMark> list_close(const RegexBank& rx, std::string_view line) {
                 return ListMark{i, c};
             return std::nullopt;
         }
-        // The pattern's blanks: those of Unicode, and the separators
-        // 0x1C to 0x1F.
-        if (b != ' ' && (b < '\t' || b > '\r') && (b < 0x1c || b > 0x1f))
+        if (!ascii_blank(b))
             return std::nullopt;
     }
     return ListMark{i, c};
@@ -198,7 +225,7 @@ void LineLoop::line(std::string_view source) {
         return;
 
     Shape shape(line);
-    if (shape.may_blank() && rx.blankline.match(line, 0, Utf::kTrusted)) {
+    if (shape.may_blank() && blank_line(rx, line)) {
         blank();
         return;
     }
@@ -223,8 +250,7 @@ void LineLoop::line(std::string_view source) {
         while (block_.isblock(BlockName::quote))
             emit(block_.blockout());
     }
-    if (block_.isblock(BlockName::table) &&
-        !(shape.may_table() && rx.table.match(line, 0, Utf::kTrusted)))
+    if (block_.isblock(BlockName::table) && !(shape.may_table() && table_row(line)))
         emit(block_.blockout());
 
     std::optional<Match> bar =
@@ -286,7 +312,7 @@ void LineLoop::line(std::string_view source) {
 
     bool newitem = shape.may_list() && list_item(line);
 
-    if (shape.may_table() && rx.table.match(line, 0, Utf::kTrusted)) {
+    if (shape.may_table() && table_row(line)) {
         if (!block_.isblock(BlockName::table)) {
             emit(block_.blockin(BlockName::table));
             block_.table().setup(line);
@@ -367,7 +393,7 @@ bool LineLoop::areas(std::string& line) {
     }
 
     if (block_.isblock(BlockName::verb) && block_.top()->mapped_table &&
-        !(shape.may_table() && rx.table.match(line, 0, Utf::kTrusted))) {
+        !(shape.may_table() && table_row(line))) {
         emit(block_.blockout());
     }
     inner = block_.block();
@@ -394,7 +420,7 @@ bool LineLoop::areas(std::string& line) {
         }
     }
 
-    if (shape.may_table() && !cx_.rules["tableable"] && rx.table.match(line, 0, Utf::kTrusted)) {
+    if (shape.may_table() && !cx_.rules["tableable"] && table_row(line)) {
         emit(block_.blockin(BlockName::verb));
         block_.top()->mapped_table = true;
         block_.holdadd(line);

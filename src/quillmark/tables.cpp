@@ -10,6 +10,63 @@ const std::string kLeft = "Left";
 const std::string kCenter = "Center";
 const std::string kRight = "Right";
 
+// The table patterns, read by hand: every row meets them.
+
+// " (\|+) *$" somewhere in the row: bars before its trailing blanks.
+bool has_border(const RegexBank& rx, std::string_view line) {
+    if (line.find('\n') != std::string_view::npos)  // "$" may hold before a final one
+        return rx.tableBorder.contains(line, Utf::kTrusted);
+    std::size_t end = line.size();
+    while (end > 0 && line[end - 1] == ' ')
+        --end;
+    std::size_t bars = end;
+    while (bars > 0 && line[bars - 1] == '|')
+        --bars;
+    return bars < end && bars > 0 && line[bars - 1] == ' ';
+}
+
+// Removes what "^ *\|([|_/])? " matches: the row's opening bar.
+void drop_row_opening(std::string& line) {
+    std::size_t i = 0;
+    while (i < line.size() && line[i] == ' ')
+        ++i;
+    if (i >= line.size() || line[i] != '|')
+        return;
+    auto at = [&line](std::size_t k) { return k < line.size() ? line[k] : '\0'; };
+    const char kind = at(i + 1);
+    if ((kind == '|' || kind == '_' || kind == '/') && at(i + 2) == ' ') {
+        line.erase(0, i + 3);
+    } else if (kind == ' ') {
+        line.erase(0, i + 2);
+    }
+}
+
+// Every " (\|+)\| " becomes CONTENT, the bars but one, and " | ".
+std::string mark_spans(const std::string& line) {
+    std::string out;
+    std::size_t copied = 0;
+    std::size_t from = 0;
+    for (std::size_t at = line.find(" |"); at != std::string::npos; at = line.find(" |", from)) {
+        std::size_t end = at + 1;
+        while (end < line.size() && line[end] == '|')
+            ++end;
+        const std::size_t bars = end - (at + 1);
+        if (bars >= 2 && end < line.size() && line[end] == ' ') {
+            out.append(line, copied, at - copied);
+            out += CONTENT;
+            out.append(bars - 1, '|');
+            out += " | ";
+            copied = from = end + 1;
+        } else {
+            from = at + 1;
+        }
+    }
+    if (copied == 0)
+        return line;
+    out.append(line, copied, std::string::npos);
+    return out;
+}
+
 }  // namespace
 
 void TableMaster::setup(std::string_view first_row) {
@@ -31,17 +88,16 @@ TableRow TableMaster::parse_row(std::string_view source) const {
         row.align = "Center";
     std::string line = unicode::lstrip(source);
     row.title = line.size() > 1 && line[1] == '|';
-    if (cx_->rx.tableBorder.contains(line, Utf::kTrusted)) {
+    if (has_border(cx_->rx, line)) {
         row.border = true;
         line += ' ';
     } else {
         line += " | ";
     }
-    line = cx_->rx.table.sub("", line, 1);
+    drop_row_opening(line);
     // A run of bars between cells: the cell before it spans one column more
     // per extra bar; the extra bars are kept after a content mark.
-    line = cx_->rx.tableSpan.sub(
-        [](const Match& m) { return std::string(1, CONTENT) + m.str(1) + " | "; }, line);
+    line = mark_spans(line);
 
     std::vector<std::string> pieces = unicode::split(line, " | ");
     pieces.pop_back();  // the text after the last separator
