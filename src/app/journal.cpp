@@ -17,6 +17,7 @@
 #include "journal/hashtag.h"
 #include "journal/month.h"
 #include "journal/month_files.h"
+#include "journal/month_loader.h"
 #include "journal/search.h"
 #include "journal/text_case.h"
 #include "journal/word_counts.h"
@@ -35,6 +36,10 @@ namespace dayleaf {
 namespace {
 
 constexpr Date kFirstSupportedDate{1900, 1, 1};
+
+// A journal of more month files than this opens with its shown month and
+// loads the others in the background; a smaller one loads in a moment.
+constexpr std::size_t kBackgroundLoadFiles = 36;
 
 std::string replace_placeholder(std::string text, std::string_view placeholder,
                                 std::string_view value) {
@@ -59,6 +64,10 @@ bool Journal::open_journal(const std::string& directory) {
         log::warning("The dir " + directory + " does not exist. Select a different dir.");
         return true;
     }
+    // Opening another journal drops this one: one still loading is taken in
+    // whole first, and saved below like any other.
+    if (!finish_loading())
+        return false;
     BusyGuard busy(busy_);
     if (!months_.empty()) {
         save_to_disk(false, true);
@@ -89,27 +98,39 @@ bool Journal::open_journal(const std::string& directory) {
     // without a month could later write an empty month over it. The user,
     // who may have started the program from a menu, is told which file is
     // at fault before it ends.
+    load_failed_ = false;
     try {
-        months_ = load_all_months_from_disk(directory, disk());
-    } catch (const MonthFileError& e) {
-        // The loader logged the error.
-        std::string where = e.path();
-        std::string reason = e.reason();
-        if (e.line() > 0) {
-            reason =
-                replace_placeholder(_("Line %d:"), "%d", std::to_string(e.line())) + " " + reason;
+        std::vector<JournalFile> files = get_journal_files(directory, disk());
+        if (files.size() <= kBackgroundLoadFiles) {
+            months_ = load_all_months_from_disk(directory, disk());
+        } else {
+            // The shown month now, so that the window shows its day and
+            // nothing can be edited before it is in; the others on every core
+            // while the window comes up.
+            log::debug("Starting to load files in dir \"" + directory + "\"");
+            std::string shown = format_year_and_month(actual_date_.year, actual_date_.month);
+            auto it = std::find_if(files.begin(), files.end(), [&](const JournalFile& f) {
+                return format_year_and_month(f.year, f.month) == shown;
+            });
+            if (it != files.end()) {
+                months_[shown] = read_month_file(*it, disk());
+                files.erase(it);
+            }
+            loader_ = std::make_unique<MonthLoader>(std::move(files), disk());
+            loader_timer_ = g_timeout_add(
+                10,
+                [](gpointer journal) -> gboolean {
+                    auto* self = static_cast<Journal*>(journal);
+                    if (self->loader_ && !self->loader_->done())
+                        return G_SOURCE_CONTINUE;
+                    self->loader_timer_ = 0;
+                    self->on_months_loaded();
+                    return G_SOURCE_REMOVE;
+                },
+                this);
         }
-        refuse_journal(replace_placeholder(_("The month file %s cannot be read."), "%s", where),
-                       reason);
-        return false;
     } catch (const std::exception& e) {
-        std::string reason = e.what();
-        if (const auto* disk_error = dynamic_cast<const DiskError*>(&e))
-            reason = disk_error->reason();
-        log::error("The journal directory " + directory + " could not be read: " + e.what());
-        refuse_journal(
-            replace_placeholder(_("The journal directory %s cannot be read."), "%s", directory),
-            reason);
+        refuse_unreadable_journal(e, directory);
         return false;
     }
 
@@ -117,7 +138,7 @@ bool Journal::open_journal(const std::string& directory) {
     if (is_first_start_ && disk().list_directory(directory).empty() && days().empty()) {
         add_instruction_content();
     }
-    if (frame_) {
+    if (frame_ && !loader_) {
         frame_->update_cloud(true);
         frame_->set_categories(categories());
         frame_->set_search_entries(get_escaped_tags());
@@ -140,7 +161,66 @@ void Journal::refuse_journal(const std::string& what, const std::string& reason)
     stop(1);
 }
 
+void Journal::refuse_unreadable_journal(const std::exception& e, const std::string& directory) {
+    // The loader logged what is wrong with which file.
+    if (const auto* month_error = dynamic_cast<const MonthFileError*>(&e)) {
+        std::string reason = month_error->reason();
+        if (month_error->line() > 0) {
+            reason = replace_placeholder(_("Line %d:"), "%d", std::to_string(month_error->line())) +
+                     " " + reason;
+        }
+        refuse_journal(
+            replace_placeholder(_("The month file %s cannot be read."), "%s", month_error->path()),
+            reason);
+        return;
+    }
+    std::string reason = e.what();
+    if (const auto* disk_error = dynamic_cast<const DiskError*>(&e))
+        reason = disk_error->reason();
+    log::error("The journal directory " + directory + " could not be read: " + e.what());
+    refuse_journal(
+        replace_placeholder(_("The journal directory %s cannot be read."), "%s", directory),
+        reason);
+}
+
+bool Journal::finish_loading() {
+    if (!loader_)
+        return !load_failed_;
+    std::unique_ptr<MonthLoader> loader = std::move(loader_);
+    try {
+        // The shown month, and any month made in memory meanwhile (one
+        // without a file), stay as they are.
+        for (auto& [key, month] : loader->take())
+            months_.emplace(key, std::move(month));
+    } catch (const std::exception& e) {
+        // The months loaded so far are dropped with the loader's; the user
+        // is told which file is at fault, and nothing is saved.
+        load_failed_ = true;
+        refuse_unreadable_journal(e, dirs_.data_dir);
+        return false;
+    }
+    log::debug("Finished loading files in dir \"" + dirs_.data_dir + "\"");
+    return true;
+}
+
+void Journal::on_months_loaded() {
+    if (!finish_loading() || !frame_)
+        return;
+    frame_->update_cloud(true);
+    frame_->set_categories(categories());
+    frame_->set_search_entries(get_escaped_tags());
+}
+
+const MonthMap& Journal::months() {
+    finish_loading();
+    return months_;
+}
+
 bool Journal::save_to_disk(bool exit_imminent, bool changing_journal, bool saveas) {
+    if (!finish_loading()) {
+        log::error("Not saving: the journal could not be loaded whole");
+        return false;
+    }
     BusyGuard busy(busy_);
     save_old_day();
     // The journal directory was there when the journal was opened (or chosen
@@ -268,6 +348,10 @@ void Journal::go_to_prev_day() {
 Month& Journal::get_month(const Date& date) {
     std::string key = format_year_and_month(date.year, date.month);
     auto it = months_.find(key);
+    if (it == months_.end() && loader_ && loader_->has(key)) {
+        finish_loading();
+        it = months_.find(key);
+    }
     if (it == months_.end()) {
         it = months_.emplace(key, std::make_unique<Month>(date.year, date.month)).first;
     }
@@ -335,6 +419,7 @@ void Journal::show_plain_message(const std::string& message, const std::string& 
 }
 
 std::vector<Day*> Journal::days(RowEdit edit) {
+    finish_loading();
     if (frame_)
         save_old_day(edit);
     // Month keys (YYYY-MM) and day numbers both sort by date, so the walk is in

@@ -33,6 +33,7 @@ class Disk;
 class JournalCounts;
 class JournalMonitor;
 struct ConflictCopy;
+class MonthLoader;
 
 // The parsed command line.
 struct CommandLine {
@@ -116,7 +117,8 @@ class Journal {
     // other version as a conflict copy and says so; a file that cannot be
     // read is reported once and left alone. Called by the directory monitor
     // and when the window gets the focus. False when the journal could not
-    // look now (it is saving or opening a journal): call again later.
+    // look now (it is saving, opening a journal or still loading months in
+    // the background): call again later.
     bool check_outside_changes();
     // Converts a text to "html", "tex" or "txt" with the preview font (and the
     // editor's theme colours when use_gtk_theme); `options` is extended in place.
@@ -135,9 +137,20 @@ class Journal {
     const Date& actual_date() const { return actual_date_; }
     void set_actual_date(const Date& d) { actual_date_ = d; }
     const CommandLine& command_line() const { return args_; }
-    const MonthMap& months() const { return months_; }
+    // Every month, once a journal that loads in the background is in whole.
+    const MonthMap& months();
+    // Whether months are still loading in the background (a journal of many
+    // month files opens with the shown month and loads the others while the
+    // window is up). Everything that needs the whole journal (saving, the
+    // journal-wide queries, another month) first waits for them.
+    bool loading() const { return loader_ != nullptr; }
+    // Waits for the months loading in the background and takes them in.
+    // False when one of them could not be read: the user is told which, the
+    // program then ends with status 1 and never saves the half-loaded journal.
+    bool finish_loading();
     // Month files are read and written through this (the real disk unless a
-    // test injects failures).
+    // test injects failures); the background loading calls it from other
+    // threads.
     void set_disk(Disk& disk);
     Disk& disk();
     // The backup maker and reminder; made at start-up once a journal is open.
@@ -166,12 +179,17 @@ class Journal {
     // and where that program's version is kept.
     void report_conflict_copies(const std::vector<ConflictCopy>& copies);
 
+    // After the background loading: the tag lists and the cloud of the whole journal.
+    void on_months_loaded();
     // The journal directory to open at start-up; none (after logging why)
     // when the command line names no directory.
     std::optional<std::string> journal_path();
     // Logs why the journal cannot be opened, shows it in a modal dialog and
     // ends the program with status 1.
     void refuse_journal(const std::string& what, const std::string& reason);
+    // The same for what reading the journal in `directory` threw: the month
+    // file at fault, or the directory.
+    void refuse_unreadable_journal(const std::exception& e, const std::string& directory);
 
     Config& default_config_;
     Filenames& dirs_;
@@ -185,6 +203,9 @@ class Journal {
 
     // Month key "YYYY-MM" to month, ordered by key.
     MonthMap months_;
+    std::unique_ptr<MonthLoader> loader_;
+    unsigned loader_timer_ = 0;
+    bool load_failed_ = false;
     Month* month_ = nullptr;
     std::optional<Date> date_;
     std::string title_;

@@ -47,7 +47,8 @@ void Journal::report_conflict_copies(const std::vector<ConflictCopy>& copies) {
 }
 
 bool Journal::check_outside_changes() {
-    if (busy_ > 0)
+    // A month still loading in the background would pass for a new file.
+    if (busy_ > 0 || loader_)
         return false;
     if (!month_ || !date_)
         return true;

@@ -11,6 +11,7 @@
 #include "app/info.h"
 #include "app/journal.h"
 #include "app/journal_monitor.h"
+#include "journal/month_loader.h"
 #include "journal/word_counts.h"
 #include "markup/markup.h"
 #include "util/config.h"
@@ -60,6 +61,9 @@ Journal::Journal(Config& default_config, Filenames& dirs, CommandLine args, Wind
 Journal::~Journal() {
     if (save_timer_ != 0)
         g_source_remove(save_timer_);
+    if (loader_timer_ != 0)
+        g_source_remove(loader_timer_);
+    loader_.reset();
     archiver_.reset();
     version_checker_.reset();
     // The window goes first: it may still reach the journal while it closes.

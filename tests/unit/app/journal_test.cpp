@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "journal/day.h"
 #include "journal/example_content.h"
@@ -700,6 +701,136 @@ TEST_F(JournalTest, AMonthFileThatCannotBeReadIsReportedAndLeftAlone) {
     write_outside(dir + "/2024-08.txt", "1: {text: 'mended'}\n", 1715612400);
     journal_->check_outside_changes();
     EXPECT_EQ(journal_->get_day(Date{2024, 8, 1}).text(), "mended");
+}
+
+// ------------------------------------------------------------------ a large journal
+
+// Five years of month files, one day each with its own tag: more than a
+// journal that loads in one go.
+std::vector<std::pair<std::string, std::string>> five_years(const std::string& broken = "") {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int year = 2019; year <= 2023; ++year) {
+        for (int month = 1; month <= 12; ++month) {
+            std::string key = format_year_and_month(year, month);
+            std::string text =
+                "2: {text: 'Day of " + key + " #t" + key.substr(0, 4) + key.substr(5) + "'}\n";
+            files.emplace_back(key + ".txt", key == broken ? "2: {text: [unclosed\n" : text);
+        }
+    }
+    return files;
+}
+
+void run_until_loaded(Journal& journal) {
+    for (int i = 0; i < 5000 && journal.loading(); ++i) {
+        g_main_context_iteration(nullptr, FALSE);
+        g_usleep(1000);
+    }
+}
+
+TEST_F(JournalTest, ALargeJournalShowsItsDayFirstAndLoadsTheRestMeanwhile) {
+    std::string dir = make_journal("Large", five_years());
+    start({dir, std::nullopt}, "firstStart=0", Date{2021, 6, 2});
+
+    EXPECT_TRUE(journal_->loading());
+    EXPECT_EQ(window_->shown, (Date{2021, 6, 2}));
+    EXPECT_EQ(window_->text, "Day of 2021-06 #t202106") << "the shown month is in";
+    EXPECT_TRUE(window_->categories.empty()) << "the tag lists wait for the whole journal";
+
+    run_until_loaded(*journal_);
+    ASSERT_FALSE(journal_->loading());
+    EXPECT_EQ(window_->categories.size(), 60u);
+    EXPECT_EQ(window_->search_entries.size(), 60u);
+    EXPECT_GE(window_->cloud_updates, 1);
+    EXPECT_EQ(journal_->months().size(), 60u);
+    EXPECT_EQ(journal_->exit_status(), 0);
+}
+
+TEST_F(JournalTest, WhatNeedsTheWholeLargeJournalWaitsForIt) {
+    std::string dir = make_journal("Large", five_years());
+    struct Case {
+        std::function<void(Journal&)> action;
+        const char* why;
+    };
+    const Case cases[] = {
+        {[](Journal& j) { EXPECT_EQ(j.days().size(), 60u); }, "the list of days"},
+        {[](Journal& j) { EXPECT_EQ(j.categories().size(), 60u); }, "the categories"},
+        {[](Journal& j) { EXPECT_EQ(j.get_days_with_tags({"t202312"}).size(), 1u); }, "a tag"},
+        {[](Journal& j) {
+             j.change_date(Date{2019, 1, 2});
+             EXPECT_EQ(j.day().text(), "Day of 2019-01 #t201901");
+         },
+         "another month"},
+    };
+    for (const Case& c : cases) {
+        start({dir, std::nullopt}, "firstStart=0", Date{2021, 6, 2});
+        ASSERT_TRUE(journal_->loading()) << c.why;
+        c.action(*journal_);
+        EXPECT_FALSE(journal_->loading()) << c.why;
+    }
+}
+
+TEST_F(JournalTest, ASaveDuringTheLoadSavesTheWholeJournal) {
+    std::string dir = make_journal("Large", five_years());
+    start({dir, std::nullopt}, "firstStart=0", Date{2021, 6, 2});
+    ASSERT_TRUE(journal_->loading());
+    window_->text = "Edited while loading";
+    journal_->save_to_disk();
+    EXPECT_FALSE(journal_->loading());
+    MonthMap on_disk = load_all_months_from_disk(dir);
+    EXPECT_EQ(on_disk.size(), 60u);
+    EXPECT_EQ(on_disk.at("2021-06")->get_day(2).text(), "Edited while loading");
+    EXPECT_EQ(on_disk.at("2019-01")->get_day(2).text(), "Day of 2019-01 #t201901");
+}
+
+TEST_F(JournalTest, ABrokenMonthFoundWhileLoadingEndsTheProgramWithoutSaving) {
+    std::string dir = make_journal("Large", five_years("2020-03"));
+    std::string broken_before = TempDir::read(dir + "/2020-03.txt");
+    start({dir, std::nullopt}, "firstStart=0", Date{2021, 6, 2});
+    EXPECT_EQ(window_->text, "Day of 2021-06 #t202106");
+    window_->text = "Typed at once";
+    run_until_loaded(*journal_);
+    EXPECT_EQ(journal_->exit_status(), 1);
+    EXPECT_TRUE(log_.contains("Error in file " + dir + "/2020-03.txt:"));
+    ASSERT_EQ(window_->error_dialogs.size(), 1u) << "the user is told which file";
+    EXPECT_EQ(window_->error_dialogs[0].second,
+              "The month file " + dir +
+                  "/2020-03.txt cannot be read.\nLine 2: did not find expected ',' or ']' (while "
+                  "parsing a flow sequence)\n\nNothing has been changed. Dayleaf will close now.");
+
+    EXPECT_FALSE(journal_->save_to_disk());
+    EXPECT_TRUE(log_.contains("Not saving: the journal could not be loaded whole"));
+    EXPECT_EQ(TempDir::read(dir + "/2020-03.txt"), broken_before);
+    EXPECT_EQ(TempDir::read(dir + "/2021-06.txt"), "2: {text: 'Day of 2021-06 #t202106'}\n")
+        << "not even the shown month is written from a half-loaded journal";
+}
+
+// A month that arrives from the background loading is no change by another
+// program; a change made while the months load is taken in once they are.
+TEST_F(JournalTest, MonthsLoadedInTheBackgroundAreNoOutsideChanges) {
+    std::string dir = make_journal("Large", five_years());
+    start({dir, std::nullopt}, "firstStart=0", Date{2021, 6, 2});
+    ASSERT_TRUE(journal_->loading());
+    EXPECT_FALSE(journal_->check_outside_changes()) << "asked again once the months are in";
+    write_outside(dir + "/2019-01.txt", "2: {text: 'Changed while loading'}\n", 1715612345);
+
+    run_until_loaded(*journal_);
+    ASSERT_FALSE(journal_->loading());
+    EXPECT_TRUE(journal_->check_outside_changes());
+    // Read before or after the change: either way it is in, and no other
+    // month counts as changed.
+    EXPECT_TRUE(window_->reloaded.empty() || window_->reloaded == Strings{"2019-01"});
+    EXPECT_EQ(journal_->months().at("2019-01")->get_day(2).text(), "Changed while loading");
+    window_->reloaded.clear();
+    EXPECT_TRUE(journal_->check_outside_changes());
+    EXPECT_EQ(window_->reloaded, Strings{});
+
+    write_outside(dir + "/2019-02.txt", "2: {text: 'Changed after loading'}\n", 1715612400);
+    EXPECT_TRUE(journal_->check_outside_changes());
+    EXPECT_EQ(window_->reloaded, Strings{"2019-02"});
+    window_->text = "Typed after loading";
+    journal_->save_to_disk();
+    EXPECT_FALSE(has_conflict_copy(dir)) << "no month taken for another program's";
+    EXPECT_EQ(load_all_months_from_disk(dir).size(), 60u);
 }
 
 TEST_F(JournalTest, WriteFailuresKeepEveryUnsavedMonth) {

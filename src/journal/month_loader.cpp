@@ -1,0 +1,65 @@
+#include "journal/month_loader.h"
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace dayleaf {
+
+MonthLoader::MonthLoader(std::vector<JournalFile> files, Disk& disk)
+    : files_(std::move(files)), disk_(disk), months_(files_.size()), errors_(files_.size()) {
+    for (const JournalFile& f : files_)
+        keys_.insert(format_year_and_month(f.year, f.month));
+    // Every core but the one the program itself runs on (the window comes up
+    // meanwhile), and at least one.
+    std::size_t cores = std::thread::hardware_concurrency();
+    std::size_t count = std::min<std::size_t>({cores > 2 ? cores - 1 : 1, 8, files_.size()});
+    running_ = static_cast<int>(count);
+    for (std::size_t i = 0; i < count; ++i)
+        threads_.emplace_back([this, i, count] { work(i, count); });
+}
+
+MonthLoader::~MonthLoader() {
+    failed_ = true;  // nothing more is wanted: stop early
+    for (std::thread& t : threads_) {
+        if (t.joinable())
+            t.join();
+    }
+}
+
+void MonthLoader::work(std::size_t first, std::size_t step) {
+    // Below the program's own thread: the shown window comes first. (On
+    // Linux a thread has a nice value of its own.)
+    (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
+    // Interleaved, so that every thread gets old and new, short and long months.
+    for (std::size_t i = first; i < files_.size() && !failed_; i += step) {
+        try {
+            months_[i] = read_month_file(files_[i], disk_);
+        } catch (...) {
+            errors_[i] = std::current_exception();
+            failed_ = true;
+        }
+    }
+    --running_;
+}
+
+MonthMap MonthLoader::take() {
+    for (std::thread& t : threads_) {
+        if (t.joinable())
+            t.join();
+    }
+    for (const std::exception_ptr& e : errors_) {
+        if (e)
+            std::rethrow_exception(e);
+    }
+    MonthMap months;
+    for (std::unique_ptr<Month>& m : months_) {
+        std::string key = m->key();
+        months.emplace(std::move(key), std::move(m));
+    }
+    return months;
+}
+
+}  // namespace dayleaf
