@@ -88,8 +88,16 @@ Times run_once(Display* display, int damage_event, const std::string& command) {
     // first frame.
     std::map<Window, Damage> watched;
     Window shown = 0;
+    // When the reports dropped at the map: should no report follow them, the
+    // program drew its frame that fast and they held it.
+    double dropped_at = -1;
     XEvent event;
-    while (times.drawn < 0 && next_event(display, event, 60000)) {
+    while (times.drawn < 0) {
+        if (!next_event(display, event, shown ? 10000 : 60000)) {
+            if (shown && dropped_at >= 0)
+                times.drawn = dropped_at;
+            break;
+        }
         if (event.type == CreateNotify && event.xcreatewindow.parent == root &&
             !event.xcreatewindow.override_redirect) {
             Window w = event.xcreatewindow.window;
@@ -99,8 +107,8 @@ Times run_once(Display* display, int damage_event, const std::string& command) {
             times.mapped = ms_since(start);
             shown = event.xmap.window;
             XSync(display, False);
-            while (XCheckTypedWindowEvent(display, shown, damage_event + XDamageNotify, &event)) {
-            }
+            while (XCheckTypedWindowEvent(display, shown, damage_event + XDamageNotify, &event))
+                dropped_at = ms_since(start);
             XDamageSubtract(display, watched[shown], None, None);
         } else if (event.type == damage_event + XDamageNotify) {
             auto* notify = reinterpret_cast<XDamageNotifyEvent*>(&event);
