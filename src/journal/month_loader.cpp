@@ -17,8 +17,15 @@ MonthLoader::MonthLoader(std::vector<JournalFile> files, Disk& disk)
     std::size_t cores = std::thread::hardware_concurrency();
     std::size_t count = std::min<std::size_t>({cores > 2 ? cores - 1 : 1, 8, files_.size()});
     running_ = static_cast<int>(count);
-    for (std::size_t i = 0; i < count; ++i)
-        threads_.emplace_back([this, i, count] { work(i, count); });
+    for (std::size_t i = 0; i < count; ++i) {
+        threads_.emplace_back([this] {
+            // Below the program's own thread: the shown window comes first.
+            // (On Linux a thread has a nice value of its own.)
+            (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
+            work();
+            --running_;
+        });
+    }
 }
 
 MonthLoader::~MonthLoader() {
@@ -29,12 +36,9 @@ MonthLoader::~MonthLoader() {
     }
 }
 
-void MonthLoader::work(std::size_t first, std::size_t step) {
-    // Below the program's own thread: the shown window comes first. (On
-    // Linux a thread has a nice value of its own.)
-    (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
-    // Interleaved, so that every thread gets old and new, short and long months.
-    for (std::size_t i = first; i < files_.size() && !failed_; i += step) {
+void MonthLoader::work() {
+    // Each file goes to whichever thread asks next.
+    for (std::size_t i = next_++; i < files_.size() && !failed_; i = next_++) {
         try {
             months_[i] = read_month_file(files_[i], disk_);
         } catch (...) {
@@ -42,10 +46,13 @@ void MonthLoader::work(std::size_t first, std::size_t step) {
             failed_ = true;
         }
     }
-    --running_;
 }
 
 MonthMap MonthLoader::take() {
+    // The caller waits for the months, so it reads the files still left at
+    // its own priority instead of waiting for the lower one of the threads
+    // (which a busy machine may hardly run).
+    work();
     for (std::thread& t : threads_) {
         if (t.joinable())
             t.join();

@@ -35,19 +35,22 @@ class MonthLoader {
     bool done() const { return running_.load() == 0; }
     // Whether the month with this key ("YYYY-MM") is among the files.
     bool has(const std::string& key) const { return keys_.count(key) > 0; }
-    // Waits for the threads and hands over the months by key. Throws what
+    // Loads the files no thread has begun on the calling thread, waits for
+    // the threads and hands over the months by key. Throws what
     // loading the first failing file (in name order) threw; the loader has
     // logged it, as load_all_months_from_disk does.
     MonthMap take();
 
   private:
-    void work(std::size_t first, std::size_t step);
+    // Loads files until none is left (or one failed).
+    void work();
 
     std::vector<JournalFile> files_;
     Disk& disk_;
     std::set<std::string> keys_;
     std::vector<std::unique_ptr<Month>> months_;
     std::vector<std::exception_ptr> errors_;
+    std::atomic<std::size_t> next_{0};  // the next file to load
     std::atomic<int> running_{0};
     std::atomic<bool> failed_{false};
     std::vector<std::thread> threads_;
