@@ -21,12 +21,11 @@ namespace dayleaf {
 namespace {
 
 // The menu's items; the titles sit in a submenu.
-const char* const kItemsBeforeTitles[] = {"Picture", "File", "Link", "BulletList",
-                                          "NumberedList"};
+const char* const kItemsBeforeTitles[] = {"Picture", "File", "Link", "BulletList", "NumberedList"};
 const char* const kItemsAfterTitles[] = {"Line", "Date", "LineBreak"};
 // The popup items that carry a picture, named after the action in lower case.
-const char* const kItemsWithImages[] = {
-    "Picture", "BulletList", "NumberedList", "Line", "Date", "LineBreak", "Link"};
+const char* const kItemsWithImages[] = {"Picture", "BulletList", "NumberedList", "Line",
+                                        "Date",    "LineBreak",  "Link"};
 
 std::string items_ui() {
     std::string ui;
@@ -201,7 +200,6 @@ InsertMenu::InsertMenu(MainWindow& main_window) : main_window_(main_window) {
         g_clear_error(&error);
     }
     set_images();
-    setup_picture_chooser();
     setup_link_creator();
 
     button_ = std::make_unique<ToolbarMenuButton>("list-add", popup_menu(), _("Insert"));
@@ -332,6 +330,10 @@ InsertMenu::Result InsertMenu::on_insert_pic(const std::string& selection) {
     auto* dialog = main_window_.get_object<GtkDialog>("picture_chooser");
     if (!dialog) {
         return {};
+    }
+    // The chooser is built when first asked for (not with the window).
+    if (!width_entry_) {
+        setup_picture_chooser();
     }
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     Filenames& dirs = main_window_.journal.dirs();

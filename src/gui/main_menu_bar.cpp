@@ -249,7 +249,7 @@ void MainMenuBar::on_save_as_menu_item_activate(GtkAction* action) {
 
 void MainMenuBar::on_export_menu_item_activate(GtkAction*) {
     main_window_.journal.save_old_day();
-    main_window_.export_assistant->run();
+    main_window_.export_assistant().run();
 }
 
 void MainMenuBar::on_backup_activate(GtkAction*) {

@@ -91,6 +91,57 @@ constexpr int TAG_PANE_WIDTH = 260;
 
 }  // namespace
 
+namespace {
+
+// The objects of the window description built with the window: everything
+// but the file choosers.
+const gchar* const kShownAtStart[] = {
+    "accelgroup1",  "mode_button_sizegroup", "main_frame",        "preview_image",
+    "edit_image",   "stats_dialog",          "save_error_dialog", "new_entry_dialog",
+    "link_creator", "about_dialog",          "options_dialog",    nullptr};
+
+// The file choosers, each built with the objects it needs on first use.
+struct BuiltOnFirstUse {
+    const char* id;
+    const gchar* const objects[3];
+};
+const BuiltOnFirstUse kBuiltOnFirstUse[] = {
+    {"dir_chooser", {"dir_chooser", "dir_chooser_label", nullptr}},
+    {"dir_chooser_label", {"dir_chooser", "dir_chooser_label", nullptr}},
+    {"picture_chooser", {"picture_chooser", nullptr, nullptr}},
+    {"file_chooser", {"file_chooser", nullptr, nullptr}},
+    {"backup_dialog", {"backup_dialog", nullptr, nullptr}},
+};
+
+}  // namespace
+
+GObject* MainWindow::object(const char* id) const {
+    if (GObject* found = gtk_builder_get_object(builder, id))
+        return found;
+    for (const BuiltOnFirstUse& part : kBuiltOnFirstUse) {
+        if (std::strcmp(part.id, id) != 0)
+            continue;
+        GError* error = nullptr;
+        if (!gtk_builder_add_objects_from_file(builder, ui_file_.c_str(),
+                                               const_cast<gchar**>(part.objects), &error)) {
+            log::error(std::string("Cannot load ") + part.id + " from " + ui_file_ + ": " +
+                       (error ? error->message : "unknown error"));
+            g_clear_error(&error);
+            return nullptr;
+        }
+        // Handlers named in the description, as for the rest of the window.
+        const_cast<MainWindow*>(this)->connect_handlers();
+        return gtk_builder_get_object(builder, id);
+    }
+    return nullptr;
+}
+
+ExportAssistant& MainWindow::export_assistant() {
+    if (!export_assistant_)
+        export_assistant_ = std::make_unique<ExportAssistant>(*this);
+    return *export_assistant_;
+}
+
 MainWindow::MainWindow(Journal& journal_) : journal(journal_) {
     Config& config = journal.config();
 
@@ -98,9 +149,11 @@ MainWindow::MainWindow(Journal& journal_) : journal(journal_) {
     g_type_ensure(GTK_SOURCE_TYPE_VIEW);
     builder = gtk_builder_new();
     gtk_builder_set_translation_domain(builder, TEXT_DOMAIN);
-    std::string ui_file = path_join(journal.dirs().files_dir, "main_window.glade");
+    ui_file_ = path_join(journal.dirs().files_dir, "main_window.glade");
+    const std::string& ui_file = ui_file_;
     GError* error = nullptr;
-    if (!gtk_builder_add_from_file(builder, ui_file.c_str(), &error)) {
+    if (!gtk_builder_add_objects_from_file(builder, ui_file.c_str(),
+                                           const_cast<gchar**>(kShownAtStart), &error)) {
         std::string message = error ? error->message : "unknown error";
         g_clear_error(&error);
         g_object_unref(builder);
@@ -239,7 +292,6 @@ MainWindow::MainWindow(Journal& journal_) : journal(journal_) {
 
     // 13.
     options_manager = std::make_unique<OptionsManager>(*this);
-    export_assistant = std::make_unique<ExportAssistant>(*this);
     stats = std::make_unique<Statistics>(*this);
 
     // 14.
@@ -280,7 +332,7 @@ MainWindow::~MainWindow() {
     template_manager.reset();
     template_bar.reset();
     stats.reset();
-    export_assistant.reset();
+    export_assistant_.reset();
     options_manager.reset();
     search_box.reset();
     replace_box.reset();

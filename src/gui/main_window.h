@@ -142,6 +142,9 @@ class MainWindow : public JournalWindow {
     // --- members ---
     Journal& journal;
     GtkBuilder* builder = nullptr;
+    // The window description, for the parts built on first use.
+    std::string ui_file_;
+    std::unique_ptr<ExportAssistant> export_assistant_;
     GtkWindow* main_frame = nullptr;
     GtkUIManager* uimanager = nullptr;
     std::unique_ptr<InsertMenu> insert_menu;
@@ -180,7 +183,9 @@ class MainWindow : public JournalWindow {
     // Shown while a template is edited; its buttons are the manager's.
     std::unique_ptr<TemplateBar> template_bar;
     std::unique_ptr<OptionsManager> options_manager;
-    std::unique_ptr<ExportAssistant> export_assistant;
+    // The export assistant, made when first asked for: its file chooser
+    // page costs more than most of the window.
+    ExportAssistant& export_assistant();
     // The statistics of the open journal. They belong to the journal but work
     // through this window's dialogs, and the journal layer knows no widgets,
     // so the window keeps them. (The archiver is the journal's; it asks
@@ -196,15 +201,19 @@ class MainWindow : public JournalWindow {
     GtkDialog* backup_reminder_dialog = nullptr;
     GtkDialog* version_dialog = nullptr;
 
-    // Fetches an object of the window description by id.
+    // Fetches an object of the window description by id. The file choosers
+    // are built the first time one of their objects is asked for: building
+    // them costs more than the rest of the window, and many sessions never
+    // open one.
     template <typename T = GObject>
     T* get_object(const char* id) const {
-        return reinterpret_cast<T*>(gtk_builder_get_object(builder, id));
+        return reinterpret_cast<T*>(object(id));
     }
 
   private:
     // Whether a template is being edited (template mode).
     bool editing_template() const;
+    GObject* object(const char* id) const;
     void connect_handlers();
     void set_shortcuts();
     void set_tooltips();
