@@ -117,17 +117,31 @@ bool Journal::open_journal(const std::string& directory) {
                 files.erase(it);
             }
             loader_ = std::make_unique<MonthLoader>(std::move(files), disk());
-            loader_timer_ = g_timeout_add(
-                10,
-                [](gpointer journal) -> gboolean {
-                    auto* self = static_cast<Journal*>(journal);
-                    if (self->loader_ && !self->loader_->done())
-                        return G_SOURCE_CONTINUE;
-                    self->loader_timer_ = 0;
-                    self->on_months_loaded();
-                    return G_SOURCE_REMOVE;
-                },
-                this);
+            // The threads begin once the window has drawn its first frame:
+            // started with it, they slow it down on a busy machine. Anything
+            // that needs the months before takes them in itself.
+            unsigned generation = ++load_generation_;
+            auto start = [this, generation] {
+                if (!loader_ || generation != load_generation_)
+                    return;
+                loader_->start();
+                loader_timer_ = g_timeout_add(
+                    10,
+                    [](gpointer journal) -> gboolean {
+                        auto* self = static_cast<Journal*>(journal);
+                        if (self->loader_ && !self->loader_->done())
+                            return G_SOURCE_CONTINUE;
+                        self->loader_timer_ = 0;
+                        self->on_months_loaded();
+                        return G_SOURCE_REMOVE;
+                    },
+                    this);
+            };
+            if (frame_) {
+                frame_->after_first_frame(start);
+            } else {
+                start();
+            }
         }
     } catch (const std::exception& e) {
         refuse_unreadable_journal(e, directory);
@@ -200,6 +214,18 @@ bool Journal::finish_loading() {
         return false;
     }
     log::debug("Finished loading files in dir \"" + dirs_.data_dir + "\"");
+    // The tag lists and the cloud of the whole journal follow from the main
+    // loop, also when the months were taken in before the threads began.
+    if (loader_timer_ == 0) {
+        loader_timer_ = g_idle_add(
+            [](gpointer journal) -> gboolean {
+                auto* self = static_cast<Journal*>(journal);
+                self->loader_timer_ = 0;
+                self->on_months_loaded();
+                return G_SOURCE_REMOVE;
+            },
+            this);
+    }
     return true;
 }
 

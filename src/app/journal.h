@@ -205,6 +205,7 @@ class Journal {
     MonthMap months_;
     std::unique_ptr<MonthLoader> loader_;
     unsigned loader_timer_ = 0;
+    unsigned load_generation_ = 0;  // which opening a deferred start belongs to
     bool load_failed_ = false;
     Month* month_ = nullptr;
     std::optional<Date> date_;

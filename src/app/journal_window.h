@@ -3,6 +3,7 @@
 // use a small fake, so the open-journal logic runs without a display.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -105,6 +106,10 @@ class JournalWindow {
                                           const std::string& /*newest*/, bool /*startup*/) {
         return VersionAnswer::kDismiss;
     }
+    // Runs `callback` once the window has drawn its first frame (at once
+    // when it has, and when there is no window to draw): work that would
+    // only slow the window down waits for it.
+    virtual void after_first_frame(std::function<void()> callback) { callback(); }
 };
 
 }  // namespace dayleaf

@@ -290,6 +290,32 @@ MainWindow::MainWindow(Journal& journal_) : journal(journal_) {
     load_values_from_config();
     gtk_widget_show(GTK_WIDGET(main_frame));
 
+    // The first frame drawn lets the work wait for it begin (see
+    // after_first_frame). Should the window not be drawn soon (started
+    // minimized, on another workspace), the work begins all the same.
+    connect<gboolean(GtkWidget*, cairo_t*)>(
+        main_frame, "draw", [this](GtkWidget*, cairo_t*) -> gboolean {
+            if (!first_frame_drawn_ && first_frame_idle_ == 0) {
+                // Once the frame is done, not in the middle of it.
+                first_frame_idle_ = g_idle_add(
+                    [](gpointer self) -> gboolean {
+                        static_cast<MainWindow*>(self)->first_frame_idle_ = 0;
+                        static_cast<MainWindow*>(self)->run_after_first_frame();
+                        return G_SOURCE_REMOVE;
+                    },
+                    this);
+            }
+            return FALSE;
+        });
+    first_frame_timeout_ = g_timeout_add_seconds(
+        2,
+        [](gpointer self) -> gboolean {
+            static_cast<MainWindow*>(self)->first_frame_timeout_ = 0;
+            static_cast<MainWindow*>(self)->run_after_first_frame();
+            return G_SOURCE_REMOVE;
+        },
+        this);
+
     // 13.
     options_manager = std::make_unique<OptionsManager>(*this);
     stats = std::make_unique<Statistics>(*this);
@@ -325,6 +351,12 @@ MainWindow::MainWindow(Journal& journal_) : journal(journal_) {
 MainWindow::~MainWindow() {
     if (focus_idle_) {
         g_source_remove(focus_idle_);
+    }
+    if (first_frame_idle_) {
+        g_source_remove(first_frame_idle_);
+    }
+    if (first_frame_timeout_) {
+        g_source_remove(first_frame_timeout_);
     }
     // Components first: they hold widgets of the tree and handlers on them.
     tray_icon.reset();
@@ -362,6 +394,28 @@ MainWindow::~MainWindow() {
     g_slist_free(objects);
     g_object_unref(builder);
     g_object_unref(uimanager);
+}
+
+void MainWindow::after_first_frame(std::function<void()> callback) {
+    if (first_frame_drawn_) {
+        callback();
+        return;
+    }
+    after_first_frame_.push_back(std::move(callback));
+}
+
+void MainWindow::run_after_first_frame() {
+    if (first_frame_drawn_)
+        return;
+    first_frame_drawn_ = true;
+    if (first_frame_timeout_) {
+        g_source_remove(first_frame_timeout_);
+        first_frame_timeout_ = 0;
+    }
+    std::vector<std::function<void()>> waiting = std::move(after_first_frame_);
+    after_first_frame_.clear();
+    for (auto& callback : waiting)
+        callback();
 }
 
 void MainWindow::add_style() {

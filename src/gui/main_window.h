@@ -13,6 +13,7 @@
 #include <gtk/gtk.h>
 #include <gtksourceview/gtksource.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,6 +79,7 @@ class MainWindow : public JournalWindow {
     bool preview_mode() const override { return preview_mode_; }
     bool internal_preview() const override { return html_editor && html_editor->internal; }
     void show_day_in_preview(Day& day) override;
+    void after_first_frame(std::function<void()> callback) override;
     int ask_backup_reminder(long age) override;
     std::optional<std::string> choose_backup_file(const std::string& folder,
                                                   const std::string& proposed_name) override;
@@ -234,6 +236,14 @@ class MainWindow : public JournalWindow {
     GtkPaned* main_pane_ = nullptr;
     GtkLabel* day_heading_label_ = nullptr;
     guint focus_idle_ = 0;
+    // The first frame: whether it is drawn, what waits for it, and the
+    // sources that run the waiting work (right after the frame, or after a
+    // while should the window not be drawn, e.g. when started minimized).
+    bool first_frame_drawn_ = false;
+    std::vector<std::function<void()>> after_first_frame_;
+    guint first_frame_idle_ = 0;
+    guint first_frame_timeout_ = 0;
+    void run_after_first_frame();
 };
 
 }  // namespace dayleaf

@@ -12,6 +12,12 @@ MonthLoader::MonthLoader(std::vector<JournalFile> files, Disk& disk)
     : files_(std::move(files)), disk_(disk), months_(files_.size()), errors_(files_.size()) {
     for (const JournalFile& f : files_)
         keys_.insert(format_year_and_month(f.year, f.month));
+}
+
+void MonthLoader::start() {
+    if (started_)
+        return;
+    started_ = true;
     // Every core but the one the program itself runs on (the window comes up
     // meanwhile), and at least one.
     std::size_t cores = std::thread::hardware_concurrency();

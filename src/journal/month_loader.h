@@ -24,15 +24,18 @@ namespace dayleaf {
 
 class MonthLoader {
   public:
-    // Starts loading `files` at once.
+    // Loads nothing before start() or take().
     MonthLoader(std::vector<JournalFile> files, Disk& disk);
     // Waits for the threads; what they loaded is dropped.
     ~MonthLoader();
     MonthLoader(const MonthLoader&) = delete;
     MonthLoader& operator=(const MonthLoader&) = delete;
 
-    // Whether every file is read (or a thread failed); take() then returns at once.
-    bool done() const { return running_.load() == 0; }
+    // Starts the threads (once).
+    void start();
+    // Whether the threads were started and every file is read (or a thread
+    // failed); take() then returns at once.
+    bool done() const { return started_ && running_.load() == 0; }
     // Whether the month with this key ("YYYY-MM") is among the files.
     bool has(const std::string& key) const { return keys_.count(key) > 0; }
     // Loads the files no thread has begun on the calling thread, waits for
@@ -53,6 +56,7 @@ class MonthLoader {
     std::atomic<std::size_t> next_{0};  // the next file to load
     std::atomic<int> running_{0};
     std::atomic<bool> failed_{false};
+    bool started_ = false;
     std::vector<std::thread> threads_;
 };
 

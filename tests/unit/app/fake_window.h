@@ -3,6 +3,7 @@
 // from a window the user did not touch) and records every call.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -126,6 +127,22 @@ class FakeWindow : public JournalWindow {
         }
     }
     std::vector<std::string> reloaded;
+    // With hold_first_frame, the work waiting for the first frame waits
+    // until the test calls draw_first_frame().
+    void after_first_frame(std::function<void()> callback) override {
+        if (hold_first_frame) {
+            held.push_back(std::move(callback));
+        } else {
+            callback();
+        }
+    }
+    void draw_first_frame() {
+        hold_first_frame = false;
+        for (auto& callback : std::exchange(held, {}))
+            callback();
+    }
+    bool hold_first_frame = false;
+    std::vector<std::function<void()>> held;
 
     const Message& last_message() const {
         static const Message none{};

@@ -50,6 +50,7 @@ class JournalTest : public ::testing::Test {
             FixedDirs::with(DAYLEAF_SOURCE_DATA_DIR, home_.path() + "/locale", home_.path()));
         journal_ = std::make_unique<Journal>(default_config_, *dirs_, args, [this](Journal& j) {
             auto window = std::make_unique<FakeWindow>(j);
+            window->hold_first_frame = hold_first_frame_;
             window_ = window.get();
             return window;
         });
@@ -86,6 +87,7 @@ class JournalTest : public ::testing::Test {
     TempDir home_;
     Config default_config_;
     std::unique_ptr<Filenames> dirs_;
+    bool hold_first_frame_ = false;  // see FakeWindow::draw_first_frame
     std::unique_ptr<Journal> journal_;
     FakeWindow* window_ = nullptr;
 };
@@ -766,6 +768,37 @@ TEST_F(JournalTest, WhatNeedsTheWholeLargeJournalWaitsForIt) {
         ASSERT_TRUE(journal_->loading()) << c.why;
         c.action(*journal_);
         EXPECT_FALSE(journal_->loading()) << c.why;
+    }
+}
+
+// The threads begin after the window's first frame; whatever needs the
+// months before takes them in on its own thread.
+TEST_F(JournalTest, TheBackgroundLoadingWaitsForTheFirstFrame) {
+    std::string dir = make_journal("Large", five_years());
+    for (bool drawn : {true, false}) {
+        SCOPED_TRACE(drawn ? "drawn" : "asked for first");
+        hold_first_frame_ = true;
+        start({dir, std::nullopt}, "firstStart=0", Date{2021, 6, 2});
+        EXPECT_EQ(window_->text, "Day of 2021-06 #t202106");
+        for (int i = 0; i < 20; ++i) {
+            g_main_context_iteration(nullptr, FALSE);
+            g_usleep(1000);
+        }
+        ASSERT_TRUE(journal_->loading()) << "nothing loads before the first frame";
+        EXPECT_TRUE(window_->categories.empty());
+        if (drawn) {
+            window_->draw_first_frame();
+            run_until_loaded(*journal_);
+        } else {
+            EXPECT_EQ(journal_->days().size(), 60u);
+            window_->draw_first_frame();  // nothing left to start
+        }
+        EXPECT_FALSE(journal_->loading());
+        for (int i = 0; i < 20 && window_->categories.empty(); ++i)
+            g_main_context_iteration(nullptr, FALSE);
+        EXPECT_EQ(window_->categories.size(), 60u) << "the tag lists follow";
+        EXPECT_EQ(journal_->months().size(), 60u);
+        journal_.reset();
     }
 }
 
