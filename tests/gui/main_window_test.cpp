@@ -378,6 +378,25 @@ TEST_F(MainWindowTest, DirectoryChooserExplainsAndCancelChoosesNothing) {
               std::string("Choose a journal"));
 }
 
+// Parts of the window description are built on first use (the file
+// choosers); every top-level object of the description is there when asked
+// for, also one added to the description later.
+TEST_F(MainWindowTest, EveryObjectOfTheWindowDescriptionIsThereWhenAskedFor) {
+    start(journal_with_days());
+    std::string description =
+        dayleaf::testing::TempDir::read(journal_->dirs().files_dir + "/main_window.glade");
+    const std::string marker = "\n  <object class=\"";
+    int objects = 0;
+    for (std::size_t at = description.find(marker); at != std::string::npos;
+         at = description.find(marker, at + 1)) {
+        std::size_t id = description.find("id=\"", at) + 4;
+        std::string name = description.substr(id, description.find('"', id) - id);
+        EXPECT_NE(window().get_object(name.c_str()), nullptr) << name;
+        ++objects;
+    }
+    EXPECT_GE(objects, 16);
+}
+
 TEST_F(MainWindowTest, FirstStartOnAnEmptyJournalShowsTheExampleDays) {
     std::string empty = tmp_ / "Fresh";
     std::filesystem::create_directories(empty);
