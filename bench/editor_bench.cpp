@@ -3,7 +3,10 @@
 // editor needs until the day is on screen and the view has settled.
 //
 // Each measurement runs in a child process of its own, so that the peak
-// memory of one does not hide the next. Needs a display: run it as
+// memory of one does not hide the next. Beside each figure stands the same
+// text in a bare GtkTextView (the toolkit alone: no highlighting, no spell
+// checker, no Dayleaf code), shown in the same run: what the editor costs
+// above that is Dayleaf's own share. Needs a display: run it as
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/editor_bench
 // (--sizes=1,10,100 picks the day sizes in MB).
 #include <gspell/gspell.h>
@@ -93,9 +96,10 @@ std::string make_day(std::size_t bytes, const std::string& kind) {
     return text;
 }
 
-// Child: shows a day of `mb` MB in a window like the main window's and prints
+// Child: shows a day of `mb` MB in a window like the main window's (or, when
+// `bare`, in a plain text view with the same wrapping) and prints
 // "<ms until drawn> <ms until settled> <kB before> <kB peak>".
-int show_day(double mb, const std::string& kind) {
+int show_day(double mb, const std::string& kind, bool bare) {
     dayleaf::log::set_sink([](std::string_view) {});
     gtk_init(nullptr, nullptr);
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -103,13 +107,16 @@ int show_day(double mb, const std::string& kind) {
     GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_AUTOMATIC,
                                    GTK_POLICY_AUTOMATIC);
-    GtkSourceView* view = GTK_SOURCE_VIEW(gtk_source_view_new());
+    GtkWidget* view = bare ? gtk_text_view_new() : gtk_source_view_new();
     gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(view), GTK_WRAP_WORD_CHAR);
-    gtk_container_add(GTK_CONTAINER(scrolled), GTK_WIDGET(view));
+    gtk_container_add(GTK_CONTAINER(scrolled), view);
     gtk_container_add(GTK_CONTAINER(window), scrolled);
-    auto editor =
-        std::make_unique<dayleaf::DayEditor>(view, std::string(DAYLEAF_SOURCE_DATA_DIR) + "/files");
-    if (gspell_language_lookup("en_US") != nullptr) {
+    std::unique_ptr<dayleaf::DayEditor> editor;
+    if (!bare) {
+        editor = std::make_unique<dayleaf::DayEditor>(
+            GTK_SOURCE_VIEW(view), std::string(DAYLEAF_SOURCE_DATA_DIR) + "/files");
+    }
+    if (editor && gspell_language_lookup("en_US") != nullptr) {
         editor->set_spell_check_language("en_US");
         editor->enable_spell_check();
     }
@@ -121,16 +128,24 @@ int show_day(double mb, const std::string& kind) {
     const Clock::time_point start = Clock::now();
     {
         std::string text = make_day(static_cast<std::size_t>(mb * 1e6), kind);
-        editor->show_day(dayleaf::Date{2024, 5, 1}, text);
+        if (editor) {
+            editor->show_day(dayleaf::Date{2024, 5, 1}, text);
+        } else {
+            GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+            gtk_text_buffer_set_text(buffer, text.c_str(), static_cast<int>(text.size()));
+            GtkTextIter start;
+            gtk_text_buffer_get_start_iter(buffer, &start);
+            gtk_text_buffer_place_cursor(buffer, &start);
+        }
     }
     // Drawn: the first frame after the swap.
     bool drawn = false;
-    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(view));
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(view);
     gulong handler = g_signal_connect(
         clock, "after-paint",
         G_CALLBACK(+[](GdkFrameClock*, gpointer done) { *static_cast<bool*>(done) = true; }),
         &drawn);
-    gtk_widget_queue_draw(GTK_WIDGET(view));
+    gtk_widget_queue_draw(view);
     while (!drawn)
         gtk_main_iteration();
     g_signal_handler_disconnect(clock, handler);
@@ -158,7 +173,7 @@ struct Result {
     long before_kb = -1, peak_kb = -1;
 };
 
-Result measure(const char* self, double mb, const std::string& kind) {
+Result measure(const char* self, double mb, const std::string& kind, bool bare) {
     int fds[2];
     Result r;
     if (::pipe(fds) != 0)
@@ -168,7 +183,8 @@ Result measure(const char* self, double mb, const std::string& kind) {
     if (pid == 0) {
         ::dup2(fds[1], 1);
         ::close(fds[0]);
-        ::execl(self, self, "--show-day", size.c_str(), kind.c_str(), static_cast<char*>(nullptr));
+        ::execl(self, self, "--show-day", size.c_str(), kind.c_str(), bare ? "bare" : "editor",
+                static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(fds[1]);
@@ -184,8 +200,8 @@ Result measure(const char* self, double mb, const std::string& kind) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "--show-day") == 0)
-        return show_day(std::atof(argv[2]), argv[3]);
+    if (argc == 5 && std::strcmp(argv[1], "--show-day") == 0)
+        return show_day(std::atof(argv[2]), argv[3], std::strcmp(argv[4], "bare") == 0);
     if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
         std::fprintf(stderr, "editor_bench needs a display; run it under xvfb-run\n");
         return 2;
@@ -214,18 +230,20 @@ int main(int argc, char** argv) {
     }
     std::printf("Showing one day in the editor (large-day limit %zu bytes)\n",
                 dayleaf::DayEditor::LARGE_DAY_SIZE);
-    std::printf("%-6s %8s %10s %11s %12s %9s   %s\n", "kind", "MB", "drawn ms", "settled ms",
-                "memory MB", "x text", "goal");
+    std::printf("%-6s %8s %10s %11s %12s %9s %12s   %s\n", "kind", "MB", "drawn ms", "settled ms",
+                "memory MB", "x text", "bare view x", "goal");
     for (const std::string& kind : kinds) {
         for (double mb : sizes) {
-            Result r = measure("/proc/self/exe", mb, kind);
-            if (r.peak_kb < 0) {
+            Result r = measure("/proc/self/exe", mb, kind, false);
+            Result bare = measure("/proc/self/exe", mb, kind, true);
+            if (r.peak_kb < 0 || bare.peak_kb < 0) {
                 std::printf("%-6s %8.1f   failed\n", kind.c_str(), mb);
                 continue;
             }
-            const double used_mb = (r.peak_kb - r.before_kb) * 1024.0 / 1e6;
-            std::printf("%-6s %8.1f %10.0f %11.0f %12.1f %9.1f   (goal <= 20x)\n", kind.c_str(), mb,
-                        r.drawn_ms, r.settled_ms, used_mb, used_mb / mb);
+            auto used_mb = [](const Result& m) { return (m.peak_kb - m.before_kb) * 1024.0 / 1e6; };
+            std::printf("%-6s %8.1f %10.0f %11.0f %12.1f %9.1f %12.1f   (goal <= 20x)\n",
+                        kind.c_str(), mb, r.drawn_ms, r.settled_ms, used_mb(r), used_mb(r) / mb,
+                        used_mb(bare) / mb);
             std::fflush(stdout);
         }
     }

@@ -213,8 +213,17 @@ void Editor::replace_buffer(GtkSourceBuffer* buffer) {
     popup_offset_.reset();
     if (checker_ != nullptr)
         attach_spell_checker(GTK_TEXT_BUFFER(buffer));
+    // gspell's inline checker finds the words of every line it looks at even
+    // without a checker, and the toolkit keeps four bytes per character of a
+    // line for that: 40 MB for a day of one 10 MB paragraph. A large buffer
+    // is therefore never given to it: inline checking goes off before the
+    // swap, and comes back after it for a buffer of ordinary size.
+    if (is_large(GTK_TEXT_BUFFER(buffer)))
+        set_inline_checking_for(GTK_TEXT_BUFFER(buffer));
     GtkTextBuffer* old = GTK_TEXT_BUFFER(g_object_ref(text_buffer(view_)));
     gtk_text_view_set_buffer(GTK_TEXT_VIEW(view_), GTK_TEXT_BUFFER(buffer));
+    if (!is_large(GTK_TEXT_BUFFER(buffer)))
+        set_inline_checking_for(GTK_TEXT_BUFFER(buffer));
     // GTK 3.24's text layout keeps pointing at the old buffer's cursor line
     // after a swap and crashes once that buffer is freed. Setting the new
     // buffer's selection (to what it is) while the old one still lives moves
@@ -486,10 +495,16 @@ bool Editor::can_spell_check() const {
 }
 
 bool Editor::is_spell_check_enabled() const {
+    return checker_ != nullptr && spell_check_wanted_;
+}
+
+void Editor::set_inline_checking_for(GtkTextBuffer* buffer) {
     if (checker_ == nullptr)
-        return false;
-    return gspell_text_view_get_inline_spell_checking(
-        gspell_text_view_get_from_gtk_text_view(GTK_TEXT_VIEW(view_)));
+        return;
+    GspellTextView* spell_view = gspell_text_view_get_from_gtk_text_view(GTK_TEXT_VIEW(view_));
+    const gboolean on = spell_check_wanted_ && !is_large(buffer);
+    if (gspell_text_view_get_inline_spell_checking(spell_view) != on)
+        gspell_text_view_set_inline_spell_checking(spell_view, on);
 }
 
 std::string Editor::spell_check_language() const {
@@ -531,17 +546,16 @@ std::optional<std::string> Editor::choose_spell_check_language(
 
 void Editor::enable_spell_check(bool enable) {
     if (!enable) {
-        if (checker_ != nullptr) {
-            gspell_text_view_set_inline_spell_checking(
-                gspell_text_view_get_from_gtk_text_view(GTK_TEXT_VIEW(view_)), FALSE);
-        }
+        spell_check_wanted_ = false;
+        set_inline_checking_for(text_buffer(view_));
         return;
     }
     if (!can_spell_check())
         return;
     GspellTextView* spell_view = gspell_text_view_get_from_gtk_text_view(GTK_TEXT_VIEW(view_));
     if (checker_ != nullptr) {
-        gspell_text_view_set_inline_spell_checking(spell_view, TRUE);
+        spell_check_wanted_ = true;
+        set_inline_checking_for(text_buffer(view_));
         return;
     }
 
@@ -563,7 +577,8 @@ void Editor::enable_spell_check(bool enable) {
     attach_spell_checker(text_buffer(view_));
     // The language menu is ours (see add_spell_check_items).
     gspell_text_view_set_enable_language_menu(spell_view, FALSE);
-    gspell_text_view_set_inline_spell_checking(spell_view, TRUE);
+    spell_check_wanted_ = true;
+    set_inline_checking_for(text_buffer(view_));
     // Connected after gspell's own handler, so that ours runs last and can
     // replace gspell's menu items.
     view_handlers_.push_back(

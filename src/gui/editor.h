@@ -102,7 +102,9 @@ class Editor {
     std::string spell_check_language() const;
 
     // A large buffer is never spell checked (the owner also leaves it without
-    // highlighting); the mark stays with the buffer.
+    // highlighting); the mark stays with the buffer. While one is shown the
+    // view's inline checking is off as well, and is_spell_check_enabled still
+    // tells the user's choice.
     static void set_large(GtkSourceBuffer* buffer);
     static bool is_large(GtkTextBuffer* buffer);
 
@@ -126,6 +128,8 @@ class Editor {
     static gboolean on_popup_key(GtkWidget* view, gpointer self);
     void listen_to_undo_manager(GtkSourceBuffer* buffer);
     void attach_spell_checker(GtkTextBuffer* buffer);
+    // Inline checking on or off for `buffer` as the view's buffer.
+    void set_inline_checking_for(GtkTextBuffer* buffer);
     void add_spell_check_items(GtkMenu* menu);
     GtkTextTag* highlighter_tag(GtkTextBuffer* buffer);
 
@@ -139,6 +143,9 @@ class Editor {
     GtkCssProvider* font_provider_ = nullptr;
 
     GspellChecker* checker_ = nullptr;
+    // The user's choice; the view checks inline when it holds and the shown
+    // buffer is not large.
+    bool spell_check_wanted_ = false;
     std::string spell_language_;
     // The context menu's items before gspell's handler ran, so that its items
     // can be told apart and replaced by ours.

@@ -541,6 +541,11 @@ TEST_F(MainWindowTest, HugeDaysAreShownPlainlyInAWindowThatStaysOnScreen) {
           "firstStart=0\nspellcheck=1\nmainFrameWidth=900\nmainFrameHeight=600\n");
     auto buffer = [&] { return window().day_text_field->day_text_buffer(); };
     auto width = [](auto* widget) { return gtk_widget_get_allocated_width(GTK_WIDGET(widget)); };
+    auto checks_inline = [&] {
+        return gspell_text_view_get_inline_spell_checking(gspell_text_view_get_from_gtk_text_view(
+                   GTK_TEXT_VIEW(window().day_text_field->day_text_view()))) != FALSE;
+    };
+    const bool spelling = window().day_text_field->is_spell_check_enabled();
     test::run_until([] { return false; }, 300);
     EXPECT_LE(width(window().main_frame), 1280);
     EXPECT_LE(width(window().day_text_field->day_text_view()), 1280);
@@ -553,6 +558,10 @@ TEST_F(MainWindowTest, HugeDaysAreShownPlainlyInAWindowThatStaysOnScreen) {
     EXPECT_EQ(gspell_text_buffer_get_spell_checker(
                   gspell_text_buffer_get_from_gtk_text_buffer(GTK_TEXT_BUFFER(buffer()))),
               nullptr);
+    // Not even looked at for words (that alone held four bytes per
+    // character); the user's choice stays as it was.
+    EXPECT_FALSE(checks_inline());
+    EXPECT_EQ(window().day_text_field->is_spell_check_enabled(), spelling);
     EXPECT_TRUE(gtk_widget_get_visible(window().infobar->widget()));
     EXPECT_EQ(window().infobar->title_text(), "This day is very long");
     EXPECT_EQ(window().infobar->message_text(),
@@ -567,6 +576,8 @@ TEST_F(MainWindowTest, HugeDaysAreShownPlainlyInAWindowThatStaysOnScreen) {
                       gspell_text_buffer_get_from_gtk_text_buffer(GTK_TEXT_BUFFER(buffer()))),
                   nullptr);
     }
+    EXPECT_EQ(checks_inline(), spelling);
+    EXPECT_EQ(window().day_text_field->is_spell_check_enabled(), spelling);
     EXPECT_FALSE(gtk_widget_get_visible(window().infobar->widget()));
 
     // Looking at them changed nothing.
