@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "util/log.h"
 #include "util/unicode.h"
@@ -180,7 +181,37 @@ struct Regex::Impl {
     AsciiSet needed;             // the prefix's characters, the first and required bytes
     uint32_t captures = 0;
     std::atomic<bool> limit_logged{false};
-    ~Impl() { pcre2_code_free(code); }
+    // The pattern as compiled, for its anchored twin.
+    std::string translated;
+    uint32_t options = 0;
+    // The same pattern anchored when compiled: PCRE2 runs a pattern anchored
+    // only at match time without its JIT code, several times slower, and
+    // match() is called for most lines. Compiled on first use; null when it
+    // has no JIT code.
+    pcre2_code* anchored = nullptr;
+    std::once_flag anchored_once;
+    const pcre2_code* anchored_code() {
+        std::call_once(anchored_once, [this] {
+            pcre2_compile_context* cctx = pcre2_compile_context_create(nullptr);
+            pcre2_set_newline(cctx, PCRE2_NEWLINE_LF);
+            int err = 0;
+            PCRE2_SIZE offset = 0;
+            pcre2_code* c =
+                pcre2_compile(reinterpret_cast<PCRE2_SPTR>(translated.data()), translated.size(),
+                              options | PCRE2_ANCHORED, &err, &offset, cctx);
+            pcre2_compile_context_free(cctx);
+            if (c && pcre2_jit_compile(c, PCRE2_JIT_COMPLETE) != 0) {
+                pcre2_code_free(c);
+                c = nullptr;
+            }
+            anchored = c;
+        });
+        return anchored;
+    }
+    ~Impl() {
+        pcre2_code_free(code);
+        pcre2_code_free(anchored);
+    }
 };
 
 Regex::Regex(std::string_view pattern, unsigned flags) : pattern_(pattern), impl_(new Impl) {
@@ -206,6 +237,8 @@ Regex::Regex(std::string_view pattern, unsigned flags) : pattern_(pattern), impl
                          pcre2_message(err));
     }
     pcre2_jit_compile(impl_->code, PCRE2_JIT_COMPLETE);  // falls back to the interpreter
+    impl_->translated = std::move(translated);
+    impl_->options = options;
     pcre2_pattern_info(impl_->code, PCRE2_INFO_CAPTURECOUNT, &impl_->captures);
     // A caseless letter may also match its other case (and, with Unicode
     // rules, characters outside ASCII), so only other bytes are kept.
@@ -285,7 +318,7 @@ std::size_t Regex::group_index(std::string_view name) const {
 }
 
 std::optional<Match> Regex::run(std::string_view subject, std::size_t pos, unsigned options,
-                                void* match_data) const {
+                                void* match_data, const void* code, bool* gave_up) const {
     auto* md = static_cast<pcre2_match_data*>(match_data);
     // A budget that grows with the subject, so long texts still match while a
     // pattern that backtracks exponentially on one line gives up quickly.
@@ -298,12 +331,17 @@ std::optional<Match> Regex::run(std::string_view subject, std::size_t pos, unsig
     thread_local Context mctx;
     pcre2_set_match_limit(mctx.ctx, static_cast<uint32_t>(std::min<std::size_t>(
                                         10'000'000 + 100 * subject.size(), 0xFFFFFFF0u)));
-    int rc = pcre2_match(impl_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
+    const auto* compiled = code ? static_cast<const pcre2_code*>(code) : impl_->code;
+    int rc = pcre2_match(compiled, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
                          pos, options, md, mctx.ctx);
     if (rc == PCRE2_ERROR_NOMATCH)
         return std::nullopt;
     if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT ||
         rc == PCRE2_ERROR_HEAPLIMIT || rc == PCRE2_ERROR_JIT_STACKLIMIT) {
+        if (gave_up) {
+            *gave_up = true;
+            return std::nullopt;
+        }
         if (!impl_->limit_logged.exchange(true)) {
             log::warning("Regular expression gave up on a long input: " + pattern_);
         }
@@ -343,8 +381,16 @@ std::optional<Match> Regex::search(std::string_view subject, std::size_t pos, Ut
 
 std::optional<Match> Regex::match(std::string_view subject, std::size_t pos, Utf utf) const {
     MatchData md(impl_->code, impl_->captures);
-    return run(subject, pos, PCRE2_ANCHORED | (utf == Utf::kTrusted ? PCRE2_NO_UTF_CHECK : 0),
-               md.md);
+    const unsigned check = utf == Utf::kTrusted ? PCRE2_NO_UTF_CHECK : 0;
+    if (const pcre2_code* anchored = impl_->anchored_code()) {
+        // Both ways find the same match; where the JIT code gives up on its
+        // limits, the interpreter decides as it always did.
+        bool gave_up = false;
+        std::optional<Match> m = run(subject, pos, check, md.md, anchored, &gave_up);
+        if (!gave_up)
+            return m;
+    }
+    return run(subject, pos, PCRE2_ANCHORED | check, md.md);
 }
 
 std::optional<Match> Regex::fullmatch(std::string_view subject) const {

@@ -87,9 +87,7 @@ struct AsciiSet {
     }
     // The set of a short text; a long one is searched by each pattern's own
     // vectorised tests instead, which then cost less than a scan of it here.
-    static AsciiSet of_short(std::string_view text) {
-        return text.size() <= 64 ? of(text) : all();
-    }
+    static AsciiSet of_short(std::string_view text) { return text.size() <= 64 ? of(text) : all(); }
     void add(char c) {
         const auto u = static_cast<unsigned char>(c);
         if (u < 128)
@@ -173,8 +171,11 @@ class Regex {
 
   private:
     struct Impl;
+    // With `code`, that compiled pattern runs instead of this one's; with
+    // `gave_up`, a match that hits a limit sets it instead of being logged.
     std::optional<Match> run(std::string_view subject, std::size_t pos, unsigned options,
-                             void* match_data) const;
+                             void* match_data, const void* code = nullptr,
+                             bool* gave_up = nullptr) const;
     // Calls `fn` for every non-overlapping match, left to right, until it
     // answers false.
     void scan(std::string_view subject, const std::function<bool(const Match&)>& fn,
