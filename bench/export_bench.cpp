@@ -112,9 +112,10 @@ int main(int argc, char** argv) {
         std::printf("\nSummary (baseline measured in this run)\n");
         std::printf(
             "export to html  %8.1f ms (cpu %8.1f)  convert day texts alone %8.1f ms (cpu %8.1f)"
-            "  %5.2fx wall, %5.2fx cpu  (goal <= 1.3x); %.1f MB of HTML\n",
+            "  %5.2fx wall, %5.2fx cpu  (goal <= 1.3x cpu) %s; %.1f MB of HTML\n",
             c.ms.at(name), c.cpu_ms.at(name), c.ms.at(base), c.cpu_ms.at(base),
             c.ms.at(name) / c.ms.at(base), c.cpu_ms.at(name) / c.cpu_ms.at(base),
+            c.cpu_ms.at(name) / c.cpu_ms.at(base) <= 1.3 ? "holds" : "MISSED",
             setup.html_bytes / 1e6);
     }
     return 0;
