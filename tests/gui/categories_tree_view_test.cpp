@@ -575,17 +575,8 @@ class PointerTagPane : public TagPaneTest {
         gdk_window_get_origin(gtk_tree_view_get_bin_window(tree()), &x, &y);
         return {x + cell.x + 24, y + cell.y + cell.height / 2};
     }
-    std::pair<int, int> point_of(GtkWidget* widget) {
-        int x = 0, y = 0;
-        gdk_window_get_origin(gtk_widget_get_window(widget), &x, &y);
-        GtkAllocation a;
-        gtk_widget_get_allocation(widget, &a);
-        return {x + a.x + a.width / 2, y + a.y + a.height / 2};
-    }
-    static std::string str(int n) { return std::to_string(n); }
     void click(std::pair<int, int> at, const char* button = "1") {
-        ASSERT_TRUE(test::xdotool({"mousemove", str(at.first), str(at.second), "sleep", "0.2",
-                                   "click", button, "sleep", "0.2"}));
+        ASSERT_TRUE(test::click_at(at, button));
     }
     void keys(const std::vector<std::string>& names) {
         std::vector<std::string> args{"key", "--delay", "60"};
@@ -623,7 +614,7 @@ TEST_F(PointerTagPane, EditingAndDeletingWithKeysAndClicksReachTheMonthFile) {
     GtkWidget* item = gtk_ui_manager_get_widget(window().uimanager, "/ContextMenu/Delete");
     ASSERT_NE(item, nullptr);
     ASSERT_TRUE(test::run_until([&] { return gtk_widget_get_mapped(item); }));
-    click(point_of(item));
+    click(test::screen_centre(item));
     GtkTreeIter weather = row("2");
     EXPECT_TRUE(pane().empty(&weather));
 

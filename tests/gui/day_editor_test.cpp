@@ -614,23 +614,7 @@ TEST_F(DayEditorTest, SpellChecking) {
     EXPECT_FALSE(editor->spell_check_language().empty()) << "falls back to an installed dictionary";
 
     editor->show_day(day(0), "A wrongg word.\n");
-    auto misspelled_at = [&](int offset) {
-        // gspell marks with a coloured underline.
-        GtkTextIter iter;
-        gtk_text_buffer_get_iter_at_offset(buffer(), &iter, offset);
-        GSList* tags = gtk_text_iter_get_tags(&iter);
-        bool found = false;
-        for (GSList* l = tags; l != nullptr; l = l->next) {
-            PangoUnderline underline;
-            gboolean colour_set;
-            g_object_get(l->data, "underline", &underline, "underline-rgba-set", &colour_set,
-                         nullptr);
-            found = found || underline == PANGO_UNDERLINE_ERROR ||
-                    (colour_set && underline != PANGO_UNDERLINE_NONE);
-        }
-        g_slist_free(tags);
-        return found;
-    };
+    auto misspelled_at = [&](int offset) { return test::spelling_marked(buffer(), offset); };
     EXPECT_TRUE(test::run_until([&] { return misspelled_at(3); }))
         << "the new buffer is checked after the swap";
     EXPECT_FALSE(misspelled_at(10));

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dayleaf::test {
@@ -84,6 +85,43 @@ inline bool xdotool(const std::vector<std::string>& args) {
     bool finished = run_until([&] { return done; }, 15000);
     run_until([] { return false; }, 300);
     return finished;
+}
+
+// The middle of `widget` on the screen, where a pointer click lands.
+inline std::pair<int, int> screen_centre(GtkWidget* widget) {
+    int x = 0, y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(widget), &x, &y);
+    GtkAllocation a;
+    gtk_widget_get_allocation(widget, &a);
+    if (!gtk_widget_get_has_window(widget)) {
+        x += a.x;
+        y += a.y;
+    }
+    return {x + a.width / 2, y + a.height / 2};
+}
+
+// Moves the pointer to `at` (screen coordinates) and clicks `button` there.
+inline bool click_at(std::pair<int, int> at, const char* button = "1") {
+    return xdotool({"mousemove", std::to_string(at.first), std::to_string(at.second), "sleep",
+                    "0.2", "click", button, "sleep", "0.2"});
+}
+
+// Whether the spell checker marked the character at `offset`: gspell marks
+// with a coloured underline.
+inline bool spelling_marked(GtkTextBuffer* buffer, int offset) {
+    GtkTextIter iter;
+    gtk_text_buffer_get_iter_at_offset(buffer, &iter, offset);
+    GSList* tags = gtk_text_iter_get_tags(&iter);
+    bool found = false;
+    for (GSList* l = tags; l != nullptr; l = l->next) {
+        PangoUnderline underline;
+        gboolean colour_set;
+        g_object_get(l->data, "underline", &underline, "underline-rgba-set", &colour_set, nullptr);
+        found = found || underline == PANGO_UNDERLINE_ERROR ||
+                (colour_set && underline != PANGO_UNDERLINE_NONE);
+    }
+    g_slist_free(tags);
+    return found;
 }
 
 // A screenshot name that tells the theme apart: "<prefix>-Adwaita-dark" under

@@ -318,19 +318,7 @@ class PointerSearch : public SearchColumnTest {
         g_free(found);
     }
     // Clicks into the middle of a widget.
-    void click(GtkWidget* widget) {
-        int x = 0, y = 0;
-        gdk_window_get_origin(gtk_widget_get_window(widget), &x, &y);
-        GtkAllocation a;
-        gtk_widget_get_allocation(widget, &a);
-        if (!gtk_widget_get_has_window(widget)) {
-            x += a.x;
-            y += a.y;
-        }
-        ASSERT_TRUE(
-            test::xdotool({"mousemove", std::to_string(x + a.width / 2),
-                           std::to_string(y + a.height / 2), "sleep", "0.2", "click", "1"}));
-    }
+    void click(GtkWidget* widget) { ASSERT_TRUE(test::click_at(test::screen_centre(widget))); }
     void type(const std::string& text) {
         ASSERT_TRUE(test::xdotool({"type", "--delay", "40", text}));
     }

@@ -56,38 +56,14 @@ class PointerSpelling : public test::MainWindowFixture {
         gdk_window_get_origin(gtk_text_view_get_window(view(), GTK_TEXT_WINDOW_TEXT), &ox, &oy);
         return {ox + wx, oy + wy};
     }
-    std::pair<int, int> point_of(GtkWidget* widget) {
-        int x = 0, y = 0;
-        gdk_window_get_origin(gtk_widget_get_window(widget), &x, &y);
-        GtkAllocation a;
-        gtk_widget_get_allocation(widget, &a);
-        return {x + a.x + a.width / 2, y + a.y + a.height / 2};
-    }
     static std::string str(int n) { return std::to_string(n); }
     void move_to(std::pair<int, int> at) {
         ASSERT_TRUE(test::xdotool({"mousemove", str(at.first), str(at.second), "sleep", "0.3"}));
     }
     void click(std::pair<int, int> at, const char* button = "1") {
-        ASSERT_TRUE(test::xdotool({"mousemove", str(at.first), str(at.second), "sleep", "0.2",
-                                   "click", button, "sleep", "0.2"}));
+        ASSERT_TRUE(test::click_at(at, button));
     }
-    bool misspelled_at(int offset) {
-        GtkTextIter iter;
-        gtk_text_buffer_get_iter_at_offset(buffer(), &iter, offset);
-        GSList* tags = gtk_text_iter_get_tags(&iter);
-        bool found = false;
-        for (GSList* l = tags; l != nullptr; l = l->next) {
-            // gspell marks with a coloured underline.
-            PangoUnderline underline;
-            gboolean colour_set;
-            g_object_get(l->data, "underline", &underline, "underline-rgba-set", &colour_set,
-                         nullptr);
-            found = found || underline == PANGO_UNDERLINE_ERROR ||
-                    (colour_set && underline != PANGO_UNDERLINE_NONE);
-        }
-        g_slist_free(tags);
-        return found;
-    }
+    bool misspelled_at(int offset) { return test::spelling_marked(buffer(), offset); }
     std::string month_file() { return dayleaf::testing::TempDir::read(tmp_ / "J/2024-05.txt"); }
 };
 
@@ -124,7 +100,7 @@ TEST_F(PointerSpelling, RightClickCorrectsTheWordUnderThePointerNotTheOneAtTheCu
 
     GtkWidget* suggestions = item_labelled(popup, "Suggestions");
     ASSERT_NE(suggestions, nullptr);
-    move_to(point_of(suggestions));
+    move_to(test::screen_centre(suggestions));
     GtkWidget* submenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(suggestions));
     ASSERT_TRUE(test::run_until([&] { return gtk_widget_get_mapped(submenu); }));
     EXPECT_EQ(item_labelled(submenu, "First"), nullptr) << "suggestions for the word at the cursor";
@@ -140,8 +116,8 @@ TEST_F(PointerSpelling, RightClickCorrectsTheWordUnderThePointerNotTheOneAtTheCu
     GtkWidget* wrong = item_labelled(submenu, "wrong");
     ASSERT_NE(wrong, nullptr) << "no suggestion \"wrong\" for the word under the pointer";
     // Along the parent item into the submenu first, so that it stays open.
-    std::pair<int, int> target = point_of(wrong);
-    move_to({target.first, point_of(suggestions).second});
+    std::pair<int, int> target = test::screen_centre(wrong);
+    move_to({target.first, test::screen_centre(suggestions).second});
     click(target);
     EXPECT_EQ(window().day_text_field->get_text(), "Frist wrong word");
 
