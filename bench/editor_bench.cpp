@@ -11,8 +11,6 @@
 // (--sizes=1,10,100 picks the day sizes in MB).
 #include <gspell/gspell.h>
 #include <gtksourceview/gtksource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -24,6 +22,7 @@
 #include <vector>
 
 #include "gui/day_editor.h"
+#include "support/child_output.h"
 #include "util/log.h"
 
 namespace {
@@ -174,26 +173,11 @@ struct Result {
 };
 
 Result measure(const char* self, double mb, const std::string& kind, bool bare) {
-    int fds[2];
     Result r;
-    if (::pipe(fds) != 0)
-        return r;
-    const std::string size = std::to_string(mb);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(fds[1], 1);
-        ::close(fds[0]);
-        ::execl(self, self, "--show-day", size.c_str(), kind.c_str(), bare ? "bare" : "editor",
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    char buf[256] = {};
-    ssize_t n = ::read(fds[0], buf, sizeof buf - 1);
-    ::close(fds[0]);
-    ::waitpid(pid, nullptr, 0);
-    if (n > 0)
-        std::sscanf(buf, "%lf %lf %ld %ld", &r.drawn_ms, &r.settled_ms, &r.before_kb, &r.peak_kb);
+    std::string out = dayleaf::bench::child_output(
+        self, {self, "--show-day", std::to_string(mb), kind, bare ? "bare" : "editor"});
+    std::sscanf(out.c_str(), "%lf %lf %ld %ld", &r.drawn_ms, &r.settled_ms, &r.before_kb,
+                &r.peak_kb);
     return r;
 }
 

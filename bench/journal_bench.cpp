@@ -14,8 +14,6 @@
 //   journal_bench --write-journal DIR      writes the synthetic journal and exits
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <yaml.h>
 
 #include <cstdint>
@@ -37,6 +35,7 @@
 #include "journal/statistics.h"
 #include "journal/word_cloud.h"
 #include "journal/word_counts.h"
+#include "support/child_output.h"
 #include "support/journal_generator.h"
 #include "support/quiet_window.h"
 #include "util/config.h"
@@ -344,25 +343,10 @@ struct Memory {
 };
 
 Memory memory_after_opening(const std::string& directory) {
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return {};
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(fds[1], 1);
-        ::close(fds[0]);
-        ::execl("/proc/self/exe", "journal_bench", "--measure-memory", directory.c_str(),
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    char buf[256] = {};
-    ssize_t n = ::read(fds[0], buf, sizeof buf - 1);
-    ::close(fds[0]);
-    ::waitpid(pid, nullptr, 0);
     Memory m;
-    if (n > 0)
-        std::sscanf(buf, "%ld %ld %ld", &m.before_kb, &m.peak_kb, &m.after_kb);
+    std::string out =
+        bench::child_output("/proc/self/exe", {"journal_bench", "--measure-memory", directory});
+    std::sscanf(out.c_str(), "%ld %ld %ld", &m.before_kb, &m.peak_kb, &m.after_kb);
     return m;
 }
 
