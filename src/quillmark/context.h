@@ -16,6 +16,25 @@ enum class Target { html, tex, txt };
 
 class BlockMaster;
 
+// The tags and rules that inline processing reads for every mark and link,
+// looked up once per conversion instead of by name each time.
+struct InlineTags {
+    // Bold, italic, underline and strike.
+    const std::string* font_open[4] = {};
+    const std::string* font_close[4] = {};
+    const std::string* mono_open = nullptr;
+    const std::string* mono_close = nullptr;
+    const std::string* url = nullptr;
+    const std::string* email = nullptr;
+    const std::string* url_mark = nullptr;
+    const std::string* email_mark = nullptr;
+    const std::string* img = nullptr;
+    bool linkable = false;
+    bool escapeurl = false;
+    bool imglinkable = false;
+    bool labelbeforelink = false;
+};
+
 struct Context {
     // Sets the context up from a settings map (its target decides the tables).
     explicit Context(const Settings& config);
@@ -26,6 +45,7 @@ struct Context {
     const Rules& rules;
     const RegexBank& rx;
     Target target;
+    InlineTags inline_tags;
     // The block stack of the running conversion, when there is one: images are
     // centred inside tables.
     const BlockMaster* block = nullptr;

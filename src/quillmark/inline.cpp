@@ -106,36 +106,72 @@ Context::Context(const Settings& cfg)
       tags(tables->tags),
       rules(tables->rules),
       rx(getRegexes()),
-      target(target_of(tables->name)) {}
+      target(target_of(tables->name)) {
+    static constexpr const char* kFontOpen[] = {"fontBoldOpen", "fontItalicOpen",
+                                                "fontUnderlineOpen", "fontStrikeOpen"};
+    static constexpr const char* kFontClose[] = {"fontBoldClose", "fontItalicClose",
+                                                 "fontUnderlineClose", "fontStrikeClose"};
+    InlineTags& t = inline_tags;
+    for (int k = 0; k < 4; ++k) {
+        t.font_open[k] = &tags[kFontOpen[k]];
+        t.font_close[k] = &tags[kFontClose[k]];
+    }
+    t.mono_open = &tags["fontMonoOpen"];
+    t.mono_close = &tags["fontMonoClose"];
+    t.url = &tags["url"];
+    t.email = &tags["email"];
+    t.url_mark = &tags["urlMark"];
+    t.email_mark = &tags["emailMark"];
+    t.img = &tags["img"];
+    t.linkable = rules["linkable"] != 0;
+    t.escapeurl = rules["escapeurl"] != 0;
+    t.imglinkable = rules["imglinkable"] != 0;
+    t.labelbeforelink = rules["labelbeforelink"] != 0;
+}
 
 bool Context::innermost_is_table() const {
     return block && block->block() == BlockName::table;
 }
 
+namespace {
+
+// fill and fill2, appending to `out`.
+void append_fill(std::string& out, std::string_view tag, std::string_view value) {
+    std::size_t pos = 0;
+    for (std::size_t at = tag.find(CONTENT); at != std::string_view::npos;
+         at = tag.find(CONTENT, pos)) {
+        out.append(tag, pos, at - pos).append(value);
+        pos = at + 1;
+    }
+    out.append(tag, pos, std::string_view::npos);
+}
+
+void append_fill2(std::string& out, std::string_view tag, std::string_view first,
+                  std::string_view second) {
+    std::size_t pos = 0;
+    for (std::string_view value : {first, second}) {
+        std::size_t at = tag.find(CONTENT, pos);
+        if (at == std::string_view::npos)
+            break;
+        out.append(tag, pos, at - pos).append(value);
+        pos = at + 1;
+    }
+    out.append(tag, pos, std::string_view::npos);
+}
+
+}  // namespace
+
 std::string fill(std::string_view tag, std::string_view value) {
     std::string out;
     out.reserve(tag.size() + value.size());
-    for (char c : tag) {
-        if (c == CONTENT) {
-            out.append(value);
-        } else {
-            out.push_back(c);
-        }
-    }
+    append_fill(out, tag, value);
     return out;
 }
 
 std::string fill2(std::string_view tag, std::string_view first, std::string_view second) {
     std::string out;
     out.reserve(tag.size() + first.size() + second.size());
-    int seen = 0;
-    for (char c : tag) {
-        if (c == CONTENT && seen < 2) {
-            out.append(seen++ == 0 ? first : second);
-        } else {
-            out.push_back(c);
-        }
-    }
+    append_fill2(out, tag, first, second);
     return out;
 }
 
@@ -283,6 +319,35 @@ std::string doFinalEscapeOwned(Target target, std::string&& text) {
     return doFinalEscape(target, std::string_view(text));
 }
 
+namespace {
+
+// The text escaped for the target: the text itself when there is nothing to
+// escape, else its escaped copy in `buffer`.
+std::string_view escaped(Target target, std::string_view text, std::string& buffer) {
+    if (target == Target::txt || (target == Target::html && !has_html_special(text)) ||
+        (target == Target::tex && find_any(text, kTexSpecial) == std::string_view::npos))
+        return text;
+    buffer = doEscape(target, text);
+    return buffer;
+}
+
+// unicode::rstrip as a part of the text.
+std::string_view rstrip_view(std::string_view s) {
+    std::size_t e = s.size();
+    while (e > 0) {
+        std::size_t start = e - 1;
+        while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80)
+            --start;
+        std::size_t p = start;
+        if (!unicode::is_space(unicode::next(s, p)))
+            break;
+        e = start;
+    }
+    return s.substr(0, e);
+}
+
+}  // namespace
+
 std::string doEscape(std::string_view target, std::string_view text) {
     return doEscape(target_of(target_tables(target).name), text);
 }
@@ -292,6 +357,7 @@ std::string doFinalEscape(std::string_view target, std::string_view text) {
 }
 
 void MaskMaster::reset() {
+    link_line_.clear();
     links_.clear();
     mono_.clear();
     raw_.clear();
@@ -357,11 +423,14 @@ std::string MaskMaster::mask(const Context& cx, std::string line) {
         return line;
     std::string out;
     std::size_t pos = 0;
+    const char* base = line.data();
     for_each_link(rx, line, [&](const LinkMatch& m) {
         if (m.named) {
-            links_.emplace_back(unicode::rstrip(m.label), std::string(m.target));
+            std::string_view label = rstrip_view(m.label);
+            links_.push_back({static_cast<std::size_t>(label.data() - base), label.size(),
+                              static_cast<std::size_t>(m.target.data() - base), m.target.size()});
         } else {
-            links_.emplace_back(std::string(), line.substr(m.start, m.end - m.start));
+            links_.push_back({0, 0, m.start, m.end - m.start});
         }
         out.append(line, pos, m.start - pos).append(MASK_LINK);
         pos = m.end;
@@ -369,25 +438,26 @@ std::string MaskMaster::mask(const Context& cx, std::string line) {
     if (pos == 0)
         return line;
     out.append(line, pos, std::string::npos);
+    link_line_ = std::move(line);
     return out;
 }
 
 namespace {
 
 // Replaces the occurrences of `word`, left to right, by the texts that
-// `next(i)` gives for i = 0 .. count - 1; occurrences beyond them stay.
+// `next(out, i)` appends for i = 0 .. count - 1; occurrences beyond them stay.
 template <class Next>
-std::string put_back(const std::string& line, std::string_view word, std::size_t count, Next next) {
-    if (count == 0)
-        return line;
+std::string put_back(const std::string& line, std::string_view word, std::size_t count,
+                     std::size_t extra, Next next) {
     std::string out;
-    out.reserve(line.size() + 64);
+    out.reserve(line.size() + extra);
     std::size_t pos = 0;
     for (std::size_t i = 0; i < count; ++i) {
         std::size_t at = line.find(word, pos);
         if (at == std::string::npos)
             break;
-        out.append(line, pos, at - pos).append(next(i));
+        out.append(line, pos, at - pos);
+        next(out, i);
         pos = at + word.size();
     }
     out.append(line, pos, std::string::npos);
@@ -398,56 +468,144 @@ std::string put_back(const std::string& line, std::string_view word, std::size_t
 
 std::string MaskMaster::undo(const Context& cx, std::string line) const {
     if (!links_.empty()) {
-        line = put_back(line, MASK_LINK, links_.size(), [&](std::size_t i) {
-            return get_tagged_link(cx, links_[i].first, links_[i].second);
-        });
+        const std::string_view source = link_line_;
+        line = put_back(line, MASK_LINK, links_.size(), links_.size() * 64,
+                        [&](std::string& out, std::size_t i) {
+                            const LinkText& l = links_[i];
+                            append_tagged_link(out, cx, source.substr(l.label_start, l.label_size),
+                                               source.substr(l.address_start, l.address_size));
+                        });
     }
     if (!mono_.empty()) {
-        const std::string& open = cx.tags["fontMonoOpen"];
-        const std::string& close = cx.tags["fontMonoClose"];
-        line = put_back(line, MASK_MONO, mono_.size(),
-                        [&](std::size_t i) { return open + mono_[i] + close; });
+        const std::string& open = *cx.inline_tags.mono_open;
+        const std::string& close = *cx.inline_tags.mono_close;
+        line = put_back(line, MASK_MONO, mono_.size(), 64, [&](std::string& out, std::size_t i) {
+            out.append(open).append(mono_[i]).append(close);
+        });
     }
     if (!raw_.empty()) {
-        line = put_back(line, MASK_RAW, raw_.size(), [&](std::size_t i) { return raw_[i]; });
+        line = put_back(line, MASK_RAW, raw_.size(), 64,
+                        [&](std::string& out, std::size_t i) { out.append(raw_[i]); });
     }
     if (!tagged_.empty()) {
-        line =
-            put_back(line, MASK_TAGGED, tagged_.size(), [&](std::size_t i) { return tagged_[i]; });
+        line = put_back(line, MASK_TAGGED, tagged_.size(), 64,
+                        [&](std::string& out, std::size_t i) { out.append(tagged_[i]); });
     }
     return line;
 }
+
+namespace {
+
+// White space as the patterns see it (\s); ASCII from a table read off the
+// pattern engine itself, other characters by asking it.
+bool space_at(std::string_view s, std::size_t p) {
+    static const Regex space(R"(\s)");
+    static const std::array<bool, 128> ascii = [] {
+        std::array<bool, 128> t{};
+        for (std::size_t c = 0; c < t.size(); ++c) {
+            const char ch = static_cast<char>(c);
+            t[c] = space.match(std::string_view(&ch, 1), 0, Utf::kTrusted).has_value();
+        }
+        return t;
+    }();
+    const auto c = static_cast<unsigned char>(s[p]);
+    if (c < 0x80)
+        return ascii[c];
+    return space.match(s, p, Utf::kTrusted).has_value();
+}
+
+std::size_t char_size(unsigned char c) {
+    return c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+}
+
+// Tags the spans of one font mark M the way its pattern does,
+// "MM([^\s](|.*?[^\s])M*)MM", for a line without line feeds; the result goes
+// to `out`. Returns whether there was a span.
+//
+// A span that opens at i (the first "MM" not yet used) needs a character
+// that is no blank at j = i + 2; it closes at the first "MM" at or after the
+// end k of that character whose preceding character is no blank (at k that
+// is the one at j), and it takes in the whole run of marks there, of which
+// the last two close it. When no such "MM" follows k, none follows any later
+// opening either, so the line is read once.
+bool tag_spans(std::string_view s, char mark, std::string_view open, std::string_view close,
+               std::string& out) {
+    const char pair[2] = {mark, mark};
+    const std::string_view mm(pair, 2);
+    std::size_t pos = 0;  // copied up to here
+    for (std::size_t i = s.find(mm); i != std::string_view::npos;) {
+        const std::size_t j = i + 2;
+        if (j >= s.size())
+            break;
+        if (space_at(s, j)) {
+            i = s.find(mm, i + 1);
+            continue;
+        }
+        const std::size_t k = j + char_size(static_cast<unsigned char>(s[j]));
+        std::size_t p = s.find(mm, k);
+        while (p != std::string_view::npos && p > k) {
+            std::size_t before = p - 1;
+            while ((static_cast<unsigned char>(s[before]) & 0xC0) == 0x80)
+                --before;
+            if (!space_at(s, before))
+                break;
+            p = s.find(mm, p + 1);
+        }
+        if (p == std::string_view::npos)
+            break;
+        std::size_t end = p + 2;
+        while (end < s.size() && s[end] == mark)
+            ++end;
+        if (pos == 0)
+            out.clear();
+        out.append(s, pos, i - pos).append(open).append(s, j, end - 2 - j).append(close);
+        pos = end;
+        i = s.find(mm, end);
+    }
+    if (pos == 0)
+        return false;
+    out.append(s, pos, std::string_view::npos);
+    return true;
+}
+
+}  // namespace
 
 std::string add_inline_tags(const Context& cx, std::string line) {
     struct Font {
         const Regex RegexBank::*rx;
         char mark;
-        const char* open;
-        const char* close;
     };
     static constexpr Font kFonts[] = {
-        {&RegexBank::fontBold, '*', "fontBoldOpen", "fontBoldClose"},
-        {&RegexBank::fontItalic, '/', "fontItalicOpen", "fontItalicClose"},
-        {&RegexBank::fontUnderline, '_', "fontUnderlineOpen", "fontUnderlineClose"},
-        {&RegexBank::fontStrike, '-', "fontStrikeOpen", "fontStrikeClose"},
+        {&RegexBank::fontBold, '*'},
+        {&RegexBank::fontItalic, '/'},
+        {&RegexBank::fontUnderline, '_'},
+        {&RegexBank::fontStrike, '-'},
     };
-    for (const Font& f : kFonts) {
+    std::string spare;
+    for (int k = 0; k < 4; ++k) {
+        const Font& f = kFonts[k];
         if (!has_pair(line, f.mark))
             continue;
-        const Regex& re = cx.rx.*f.rx;
         // A bar line keeps its dashes.
         if (f.mark == '-' && cx.rx.bar.contains(line, Utf::kTrusted))
             continue;
-        const std::string& open = cx.tags[f.open];
-        const std::string& close = cx.tags[f.close];
-        line =
-            re.sub([&](const Match& m) { return open + m.str(1) + close; }, line, 0, Utf::kTrusted);
+        const std::string& open = *cx.inline_tags.font_open[k];
+        const std::string& close = *cx.inline_tags.font_close[k];
+        if (line.find('\n') == std::string::npos) {
+            if (tag_spans(line, f.mark, open, close, spare))
+                line.swap(spare);
+        } else {
+            // "." stops at a line feed; such a line is left to the pattern.
+            line = (cx.rx.*f.rx)
+                       .sub([&](const Match& m) { return open + m.str(1) + close; }, line, 0,
+                            Utf::kTrusted);
+        }
     }
     return parse_images(cx, std::move(line));
 }
 
 std::string parse_images(const Context& cx, std::string line) {
-    const std::string& img = cx.tags["img"];
+    const std::string& img = *cx.inline_tags.img;
     if (img == "[\a]")
         return line;  // the target shows images as written
     if (line.find('[') == std::string::npos)
@@ -535,37 +693,56 @@ std::string parse_deflist_term(const Context& cx, std::string_view line) {
 }
 
 std::string get_tagged_link(const Context& cx, std::string label, std::string url) {
-    const Rules& rules = cx.rules;
-    bool is_email = cx.rx.email.match(url, 0, Utf::kTrusted).has_value();
-    label = doEscape(cx.target, label);
-    if (!rules["linkable"] || rules["escapeurl"])
-        url = doEscape(cx.target, url);
+    std::string out;
+    append_tagged_link(out, cx, label, url);
+    return out;
+}
+
+void append_tagged_link(std::string& out, const Context& cx, std::string_view label,
+                        std::string_view url) {
+    const InlineTags& t = cx.inline_tags;
+    const bool is_email = starts_with_email(url);
+    std::string label_buffer;
+    std::string url_buffer;
+    label = escaped(cx.target, label, label_buffer);
+    if (!t.linkable || t.escapeurl)
+        url = escaped(cx.target, url, url_buffer);
 
     std::string guessurl;
-    if (!is_email && cx.rx.guess.match(url, 0, Utf::kTrusted)) {
-        guessurl = (url[0] == 'W' || url[0] == 'w') ? "http://" + url : "ftp://" + url;
-        if (!rules["linkable"])
-            guessurl.clear();
+    if (!is_email && t.linkable && starts_like_host(url)) {
+        guessurl = (url[0] == 'W' || url[0] == 'w') ? "http://" : "ftp://";
+        guessurl.append(url);
     }
-    std::string_view kind = is_email ? "email" : "url";
-    if (label.empty() && guessurl.empty())
-        return fill(cx.tags[kind], url);
+    if (label.empty() && guessurl.empty()) {
+        append_fill(out, is_email ? *t.email : *t.url, url);
+        return;
+    }
 
     if (label.empty())
         label = url;
     if (!guessurl.empty())
         url = guessurl;
-    if (std::optional<Match> m = cx.rx.img.match(label, 0, Utf::kTrusted)) {
-        if (rules["imglinkable"]) {
-            label = parse_images(cx, label);
-        } else {
-            label = label.substr(0, m->start()) + "(" + m->str(1) + ")" + label.substr(m->end());
+    std::string image_label;
+    if (label[0] == '[') {
+        if (std::optional<Match> m = cx.rx.img.match(label, 0, Utf::kTrusted)) {
+            if (t.imglinkable) {
+                image_label = parse_images(cx, std::string(label));
+            } else {
+                image_label.append(label.substr(0, m->start()))
+                    .append("(")
+                    .append(m->group(1))
+                    .append(")")
+                    .append(label.substr(m->end()));
+            }
+            label = image_label;
         }
     }
-    const std::string& tag = cx.tags[std::string(kind) + "Mark"];
-    if (rules["labelbeforelink"] || !rules["linkable"])
-        return fill2(tag, label, url);
-    return fill2(tag, url, label);
+    const std::string& tag = is_email ? *t.email_mark : *t.url_mark;
+    if (t.labelbeforelink || !t.linkable) {
+        append_fill2(out, tag, label, url);
+    } else {
+        append_fill2(out, tag, url, label);
+    }
 }
 
 }  // namespace dayleaf::quillmark

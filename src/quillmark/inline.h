@@ -28,7 +28,13 @@ class MaskMaster {
     std::string undo(const Context& cx, std::string line) const;
 
   private:
-    std::vector<std::pair<std::string, std::string>> links_;  // (label, address)
+    // A link's label (empty for a plain address) and address, as places in
+    // link_line_, the line they were cut from.
+    struct LinkText {
+        std::size_t label_start, label_size, address_start, address_size;
+    };
+    std::string link_line_;
+    std::vector<LinkText> links_;
     std::vector<std::string> mono_;
     std::vector<std::string> raw_;
     std::vector<std::string> tagged_;
@@ -41,5 +47,8 @@ std::string parse_images(const Context& cx, std::string line);
 std::string_view get_image_align(const Context& cx, std::string_view line);
 std::string parse_deflist_term(const Context& cx, std::string_view line);
 std::string get_tagged_link(const Context& cx, std::string label, std::string url);
+// The same, appended to `out`.
+void append_tagged_link(std::string& out, const Context& cx, std::string_view label,
+                        std::string_view url);
 
 }  // namespace dayleaf::quillmark

@@ -412,12 +412,7 @@ class NamedLinks {
                         break;
                     }
                 }
-                target_end_ = npos;
-                if (blank_ != npos) {
-                    if (std::optional<Match> m =
-                            rx_.namedLinkTarget.match(s_, blank_ + 1, Utf::kTrusted))
-                        target_end_ = m->end();
-                }
+                target_end_ = blank_ != npos ? target_end(blank_ + 1) : npos;
             }
             if (blank_ != npos && blank_ >= b + 2 && target_end_ != npos) {
                 found_ = LinkMatch{b, target_end_, true, s_.substr(b + 1, blank_ - b - 1),
@@ -430,8 +425,32 @@ class NamedLinks {
     }
 
   private:
+    // The end of the target that begins at `t` (after the last blank of the
+    // label), with its "]" at close_; npos when there is none. The target
+    // pattern is url|mail|local followed by "]". No character of these
+    // classes is a "]" except in the password of a web address, so without
+    // one the match ends at close_; and every address without "?" and
+    // without a password is made of the characters of `local`. A target
+    // that is made of them is one; anything else is left to the pattern.
+    std::size_t target_end(std::size_t t) {
+        std::size_t e = run(s_, t, kChars);
+        if (e < close_ && s_[e] == '#')
+            e = run(s_, e + 1, kAnchor);
+        if (e == close_ && e > t) {
+            // A password may run past this "]" up to an "@" before the next
+            // space; then the pattern decides.
+            bool proto = s_.substr(t, close_ - t).find("://") != npos;
+            std::size_t after = space_or_at_.from(close_ + 1);
+            if (!proto || after >= s_.size() || s_[after] != '@')
+                return close_ + 1;
+        }
+        std::optional<Match> m = rx_.namedLinkTarget.match(s_, t, Utf::kTrusted);
+        return m ? m->end() : npos;
+    }
+
     const RegexBank& rx_;
     std::string_view s_;
+    SpaceOrAt space_or_at_{s_};
     std::size_t scanned_ = 0;
     std::optional<LinkMatch> found_;
     bool dead_ = false;
@@ -441,6 +460,23 @@ class NamedLinks {
 };
 
 }  // namespace
+
+bool starts_with_email(std::string_view text) {
+    if (text.empty() || !boundary(text, 0))
+        return false;
+    std::size_t at = run(text, 0, kLogin);
+    return at > 0 && at < text.size() && text[at] == '@' && mail_at(text, at) != npos;
+}
+
+bool starts_like_host(std::string_view text) {
+    std::size_t q = literal(text, 0, "www");
+    if (q != npos) {
+        if (q < text.size() && (text[q] == '2' || text[q] == '3'))
+            ++q;
+        return q < text.size() && text[q] == '.';
+    }
+    return literal(text, 0, "ftp.") != npos;
+}
 
 LinkMatch find_plain_link(std::string_view line, std::size_t from) {
     PlainLinks plain(line);

@@ -41,4 +41,11 @@ void for_each_link(const RegexBank& rx, std::string_view line,
 // want addresses.
 LinkMatch find_plain_link(std::string_view line, std::size_t from = 0);
 
+// Whether `text` begins with an e-mail address (what the `email` pattern
+// matches at its start).
+bool starts_with_email(std::string_view text);
+// Whether `text` begins like a host name: "www.", "www2.", "www3." or "ftp."
+// in any case (the `guess` pattern).
+bool starts_like_host(std::string_view text);
+
 }  // namespace dayleaf::quillmark

@@ -1,6 +1,11 @@
 // Golden cases of inline processing: escapes, marks, masked spans, images and
 // links, each as the text of a one-line paragraph.
+#include "quillmark/inline.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
 
 #include "quillmark/context.h"
 #include "unit/quillmark/support.h"
@@ -134,6 +139,68 @@ TEST_P(Inline, Converts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Golden, Inline, ::testing::ValuesIn(kCases));
+
+// Font marks are matched by hand; the patterns they stand for must give the
+// same text on lines of marks, blanks of every kind, line feeds and bars.
+std::string tagged_by_patterns(const Context& cx, std::string line) {
+    const Regex* patterns[] = {&cx.rx.fontBold, &cx.rx.fontItalic, &cx.rx.fontUnderline,
+                               &cx.rx.fontStrike};
+    const char* names[] = {"Bold", "Italic", "Underline", "Strike"};
+    for (int k = 0; k < 4; ++k) {
+        if (k == 3 && cx.rx.bar.contains(line))
+            continue;
+        const std::string& open = cx.tags[std::string("font") + names[k] + "Open"];
+        const std::string& close = cx.tags[std::string("font") + names[k] + "Close"];
+        line = patterns[k]->sub([&](const Match& m) { return open + m.str(1) + close; }, line);
+    }
+    return parse_images(cx, line);
+}
+
+TEST(FontMarks, MatchedByHandAsByThePatterns) {
+    const std::vector<std::string> pieces = {"**",
+                                             "*",
+                                             "//",
+                                             "/",
+                                             "__",
+                                             "_",
+                                             "--",
+                                             "-",
+                                             " ",
+                                             " ",
+                                             "a",
+                                             "bc",
+                                             "\t",
+                                             "\n",
+                                             "\xC2\xA0",
+                                             "\xE2\x80\x83",
+                                             "é",
+                                             "\x01",
+                                             "[a.png]",
+                                             "----------",
+                                             "\xE3\x80\x80",
+                                             "\xC2\x85",
+                                             "\r",
+                                             "\x0B"};
+    std::uint64_t state = 0x2545F4914F6CDD1Dull;
+    auto next = [&state]() {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (const char* target : {"html", "tex", "txt"}) {
+        Settings s = settings(target);
+        const Context cx(s);
+        for (int round = 0; round < 20000; ++round) {
+            std::string line;
+            std::size_t n = 1 + next() % 16;
+            for (std::size_t i = 0; i < n; ++i)
+                line += pieces[next() % pieces.size()];
+            ASSERT_EQ(add_inline_tags(cx, line), tagged_by_patterns(cx, line))
+                << target << " line: " << line;
+        }
+    }
+}
 
 TEST(Escape, FinalEscapeRestoresProtectedUnderscores) {
     EXPECT_EQ(doFinalEscape(Target::tex, "a_b vvvvTexUndervvvv vvvUnderscoreInRawTextvvv"),

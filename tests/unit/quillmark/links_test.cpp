@@ -113,6 +113,40 @@ TEST(Links, OnePassFindsWhatRescanningFinds) {
     EXPECT_GT(compared, 50000);
 }
 
+TEST(Links, AddressKindsAsThePatternsSeeThem) {
+    // Whether an address is an e-mail address or begins like a host name is
+    // read by hand; the patterns decide the same.
+    const RegexBank& rx = getRegexes();
+    const std::vector<std::string> pieces = {
+        "a", "b1", "_", "-",   ".", "@", "de",           "com",      "www", "WwW", "ftp", "FTP",
+        "2", "3",  "?", "x=1", "#", "é", "\xE2\x84\xAA", "\xC5\xBF", " ",   ":",   "/",   "info"};
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    auto next = [&state]() {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    int mails = 0;
+    for (int round = 0; round < 60000; ++round) {
+        // Half of them shaped like "login@domain.top", with pieces anywhere.
+        std::string text;
+        std::size_t n = 1 + next() % 4;
+        for (std::size_t i = 0; i < n; ++i)
+            text += pieces[next() % pieces.size()];
+        if (next() % 2)
+            text += "@" + pieces[next() % pieces.size()] + "." + pieces[next() % pieces.size()];
+        n = next() % 3;
+        for (std::size_t i = 0; i < n; ++i)
+            text += pieces[next() % pieces.size()];
+        bool mail = rx.email.match(text, 0).has_value();
+        mails += mail;
+        ASSERT_EQ(starts_with_email(text), mail) << text;
+        ASSERT_EQ(starts_like_host(text), rx.guess.match(text, 0).has_value()) << text;
+    }
+    EXPECT_GT(mails, 100);
+}
+
 TEST(Links, NeverTakesInAnEarlierLink) {
     // The rescanning rule would read the mask word of the first address as
     // the login of an e-mail address and lose "@y.de".
