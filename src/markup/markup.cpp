@@ -6,6 +6,8 @@
 #include <charconv>
 #include <exception>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <system_error>
 
 #include "journal/day.h"
@@ -247,6 +249,158 @@ quillmark::Filter hashtag_filter(const std::string& target) {
     return filter;
 }
 
+// Filters whose every match is a bracket "[...]" that ends at the first "]"
+// after its "[", and whether a bracket matches shows at its end: the pattern
+// tried at every "[" walks back over the whole bracket first, which on a line
+// of many links costs more than the rest of the conversion. `decide(line, b,
+// close, out)` reads the bracket from b to close by hand and answers kTaken
+// (replacement appended to out), kNone, or kAsk (characters outside ASCII at
+// its end, which the pattern reads as it will); the pattern is the fallback.
+enum class Bracket { kTaken, kNone, kAsk };
+using BracketRule = Bracket (*)(std::string_view line, std::size_t b, std::size_t close,
+                                std::string& out);
+
+quillmark::Filter bracket_filter(std::string pattern, std::string replacement, BracketRule decide) {
+    quillmark::Filter filter(pattern, replacement, "[");
+    // The pattern is compiled when first asked, which most conversions never do.
+    struct Lazy {
+        std::once_flag once;
+        std::unique_ptr<const Regex> re;
+    };
+    auto lazy = std::make_shared<Lazy>();
+    filter.apply = [lazy, pattern, replacement, decide](std::string& line) {
+        std::string out;
+        std::size_t pos = 0;  // copied up to here
+        std::size_t close = 0;
+        for (std::size_t b = line.find('['); b != std::string::npos; b = line.find('[', b + 1)) {
+            if (close <= b)
+                close = line.find(']', b + 1);
+            if (close == std::string::npos)
+                break;
+            std::string piece;
+            Bracket answer = decide(line, b, close, piece);
+            std::size_t end = close + 1;
+            if (answer == Bracket::kAsk) {
+                std::call_once(lazy->once,
+                               [&] { lazy->re = std::make_unique<const Regex>(pattern); });
+                std::optional<Match> m = lazy->re->match(line, b, Utf::kTrusted);
+                answer = m ? Bracket::kTaken : Bracket::kNone;
+                if (m) {
+                    piece = m->expand(replacement);
+                    end = m->end();
+                }
+            }
+            if (answer != Bracket::kTaken)
+                continue;
+            out.append(line, pos, b - pos).append(piece);
+            pos = end;
+            b = end - 1;
+        }
+        if (pos == 0)
+            return;
+        out.append(line, pos, std::string::npos);
+        line = std::move(out);
+    };
+    return filter;
+}
+
+bool ascii_space(char c) {
+    // \s of the patterns within ASCII.
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+bool ascii_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool ascii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// \[(?P<name>[^\]]+)\s+(?P<date>\d{4}-\d{2}-\d{2})\s*\] (with `blanks`, else
+// without \s* before the bracket): the date is the last ten characters before
+// the blanks at the end, one blank before it, and the name all the rest.
+template <bool blanks>
+Bracket day_link_at(std::string_view line, std::size_t b, std::size_t close, std::string& name,
+                    std::string_view& date) {
+    std::size_t e = close;
+    if (blanks) {
+        while (e > b + 1 && ascii_space(line[e - 1]))
+            --e;
+    }
+    const std::size_t from = e >= b + 12 ? e - 11 : b + 1;
+    if (!ascii(line.substr(from, close - from)))
+        return Bracket::kAsk;  // Unicode digits and blanks
+    if (e < b + 13)
+        return Bracket::kNone;
+    date = line.substr(e - 10, 10);
+    for (std::size_t i = 0; i < 10; ++i) {
+        if (i == 4 || i == 7 ? date[i] != '-' : !ascii_digit(date[i]))
+            return Bracket::kNone;
+    }
+    if (!ascii_space(line[e - 11]))
+        return Bracket::kNone;
+    name = line.substr(b + 1, e - 11 - (b + 1));
+    return Bracket::kTaken;
+}
+
+// "[name date]" as a link to the day in html: "[name #date]".
+Bracket html_day_link(std::string_view line, std::size_t b, std::size_t close, std::string& out) {
+    std::string name;
+    std::string_view date;
+    Bracket answer = day_link_at<true>(line, b, close, name, date);
+    if (answer == Bracket::kTaken)
+        out.append("[").append(name).append(" #").append(date).append("]");
+    return answer;
+}
+
+// "[name date]" elsewhere: "name (date)".
+Bracket text_day_link(std::string_view line, std::size_t b, std::size_t close, std::string& out) {
+    std::string name;
+    std::string_view date;
+    Bracket answer = day_link_at<false>(line, b, close, name, date);
+    if (answer == Bracket::kTaken)
+        out.append(name).append(" (").append(date).append(")");
+    return answer;
+}
+
+// \[((?:[^\]\s][^\]]*[^\]\s]|[^\]\s])\.(png|jpe?g|gif|eps|bmp|svg))\?(\d+)\] as
+// "[WIDTHdigits-name]": digits at the end, "?", an extension, a dot, and a
+// name that neither begins nor ends with a blank.
+Bracket picture_width(std::string_view line, std::size_t b, std::size_t close, std::string& out) {
+    std::size_t q = close;
+    while (q > b + 1 && ascii_digit(line[q - 1]))
+        --q;
+    if (static_cast<unsigned char>(line[q - 1]) >= 0x80)
+        return Bracket::kAsk;  // Unicode digits
+    if (q == close || q < b + 2 || line[q - 1] != '?')
+        return Bracket::kNone;
+    const std::size_t mark = q - 1;
+    std::size_t dot = std::string::npos;
+    for (std::string_view ext : {"png", "jpg", "jpeg", "gif", "eps", "bmp", "svg"}) {
+        if (mark >= b + 1 + ext.size() + 1 && line.substr(mark - ext.size(), ext.size()) == ext &&
+            line[mark - ext.size() - 1] == '.') {
+            dot = mark - ext.size() - 1;
+            break;
+        }
+    }
+    if (dot == std::string::npos || dot < b + 2)
+        return Bracket::kNone;
+    const auto first = static_cast<unsigned char>(line[b + 1]);
+    const auto last = static_cast<unsigned char>(line[dot - 1]);
+    if (first >= 0x80 || last >= 0x80)
+        return Bracket::kAsk;  // Unicode blanks
+    if (ascii_space(line[b + 1]) || ascii_space(line[dot - 1]))
+        return Bracket::kNone;
+    out.append("[WIDTH")
+        .append(line.substr(q, close - q))
+        .append("-")
+        .append(line.substr(b + 1, mark - (b + 1)))
+        .append("]");
+    return Bracket::kTaken;
+}
+
 }  // namespace
 
 const std::string& REGEX_PIC() {
@@ -355,17 +509,17 @@ quillmark::Settings _get_config(const std::string& target, Options& options) {
     // A name never reaches past a closing bracket: two links or pictures on
     // one line stay two.
     if (target == "html") {
-        pre.emplace_back(R"(\[(?P<name>[^\]]+)\s+(?P<date>\d{4}-\d{2}-\d{2})\s*\])",
-                         R"([\g<name> #\g<date>])");
+        pre.push_back(bracket_filter(R"(\[(?P<name>[^\]]+)\s+(?P<date>\d{4}-\d{2}-\d{2})\s*\])",
+                                     R"([\g<name> #\g<date>])", html_day_link));
         pre.emplace_back(R"(\[(?P<date>\d{4}-\d{2}-\d{2})\])", R"([\g<date> #\g<date>])");
     } else {
-        pre.emplace_back(R"(\[(?P<name>[^\]]+)\s+(?P<date>\d{4}-\d{2}-\d{2})\])",
-                         R"(\g<name> (\g<date>))");
+        pre.push_back(bracket_filter(R"(\[(?P<name>[^\]]+)\s+(?P<date>\d{4}-\d{2}-\d{2})\])",
+                                     R"(\g<name> (\g<date>))", text_day_link));
     }
 
-    pre.emplace_back(
+    pre.push_back(bracket_filter(
         R"(\[((?:[^\]\s][^\]]*[^\]\s]|[^\]\s])\.(png|jpe?g|gif|eps|bmp|svg))\?(\d+)\])",
-        R"([WIDTH\3-\1])");
+        R"([WIDTH\3-\1])", picture_width));
     post.emplace_back(std::string(COLOR_ESCAPED), R"(\1)");
 
     config.set("preproc", std::move(pre));

@@ -186,7 +186,11 @@ class SpaceOrAt {
 
 // The web address at `i` (a word boundary), or npos.
 std::size_t url_at(std::string_view s, std::size_t i, SpaceOrAt& space_or_at) {
+    // No protocol begins with the letters that stand for k or s.
+    const char first = static_cast<char>(s[i] | 0x20);
     for (std::string_view proto : kProtos) {
+        if (proto[0] != first)
+            continue;
         std::size_t q = literal(s, i, proto);
         if (q == npos)
             continue;
@@ -226,17 +230,28 @@ std::size_t mail_at(std::string_view s, std::size_t at) {
     // Domain labels, each followed by a dot; the pattern takes as many as it
     // can and gives them back one by one until a top-level name of two to
     // four letters follows.
-    std::vector<std::size_t> ends;
+    // Most addresses have a few labels: their ends are kept on the stack.
+    constexpr std::size_t kFew = 8;
+    std::size_t few[kFew];
+    std::vector<std::size_t> many;
+    std::size_t count = 0;
     std::size_t p = at + 1;
     for (;;) {
         std::size_t l = run(s, p, kDomain);
         if (l == p || l >= s.size() || s[l] != '.')
             break;
-        ends.push_back(l + 1);
+        if (count < kFew) {
+            few[count] = l + 1;
+        } else {
+            if (count == kFew)
+                many.assign(few, few + kFew);
+            many.push_back(l + 1);
+        }
+        ++count;
         p = l + 1;
     }
-    for (std::size_t k = ends.size(); k-- > 0;) {
-        std::size_t t = ends[k];
+    for (std::size_t k = count; k-- > 0;) {
+        std::size_t t = count <= kFew ? few[k] : many[k];
         std::size_t stops[5] = {};
         std::size_t letters = 0;
         std::size_t q = t;

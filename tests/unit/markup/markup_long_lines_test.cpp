@@ -43,6 +43,12 @@ const Case kCases[] = {
      "\\htmladdnormallink{a}{http://b.cd}", 30000},
     {"links to days", [] { return repeat("[2024-05-01] ", 30000); }, "html", "href=\"#2024-05-01\"",
      30000},
+    {"named links to days", [] { return repeat("[a b 2024-05-01] ", 30000); }, "html",
+     "<a href=\"#2024-05-01\">a b</a>", 30000},
+    {"named links to days in LaTeX", [] { return repeat("[a b 2024-05-01] ", 30000); }, "tex",
+     "a b (2024-05-01)", 30000},
+    {"pictures with widths", [] { return repeat("[a.png?20] ", 30000); }, "html", "width=\"20\"",
+     30000},
     {"bracketed words before a dash", [] { return repeat("[a b] ", 30000) + "-"; }, "html",
      "<a href=", 30000},
     // Each hashtag is looked up among the line's links once, not against all

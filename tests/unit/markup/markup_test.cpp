@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "util/addresses.h"
+#include "util/regex.h"
 #include "util/unicode.h"
 
 namespace dayleaf::markup {
@@ -413,6 +415,68 @@ TEST(CategoriesMarkup, ListsCategoriesAndEntries) {
     EXPECT_EQ(convert_categories_to_markup(cats, false),
               "- Work\n  - Meeting\n  - Call\n- holiday\n\n\n");
     EXPECT_EQ(convert_categories_to_markup({}, false), "\n\n");
+}
+
+// Links to days and picture widths are read by hand at each bracket; the
+// patterns they stand for must give the same line, Unicode digits and blanks
+// included.
+TEST(Filters, BracketsReadByHandAsByThePatterns) {
+    const std::vector<std::string> pieces = {"[",
+                                             "]",
+                                             " ",
+                                             "  ",
+                                             "\t",
+                                             "a",
+                                             "b c",
+                                             "2024",
+                                             "-",
+                                             "05",
+                                             "1",
+                                             "-01",
+                                             ".",
+                                             "png",
+                                             "jpeg",
+                                             "jpg",
+                                             "?",
+                                             "?12",
+                                             "x.gif",
+                                             "é",
+                                             "\xD9\xA2",
+                                             "\xC2\xA0",
+                                             "\xE2\x80\x83",
+                                             "[2024-05-01]",
+                                             " 2024-05-01",
+                                             ".svg?3",
+                                             "[a.png?10]"};
+    std::uint64_t state = 0x243F6A8885A308D3ull;
+    auto next = [&state]() {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    int taken = 0;
+    for (const char* target : {"html", "tex", "txt"}) {
+        Options options;
+        quillmark::Settings config = _get_config(target, options);
+        for (const quillmark::Filter& f : config.filters("preproc")) {
+            if (!f.apply || f.pattern.rfind("\\[", 0) != 0)
+                continue;
+            const Regex re(f.pattern);
+            for (int round = 0; round < 20000; ++round) {
+                std::string line;
+                std::size_t n = 1 + next() % 12;
+                for (std::size_t i = 0; i < n; ++i)
+                    line += pieces[next() % pieces.size()];
+                std::string by_hand = line;
+                f.apply(by_hand);
+                std::string by_pattern = line;
+                taken += re.replace_in(by_pattern, f.replacement) ? 1 : 0;
+                ASSERT_EQ(by_hand, by_pattern) << target << " " << f.pattern << " line: " << line;
+            }
+        }
+    }
+    EXPECT_GT(taken, 1000);
 }
 
 }  // namespace
