@@ -168,23 +168,6 @@ std::string convert_address(const std::string& address, const std::string& data_
     return get_local_url(joined.string());
 }
 
-// The lines joined with line feeds; each line is let go once it is copied,
-// so that a long document is not held twice.
-std::string join_lines(std::vector<std::string>& lines) {
-    std::size_t size = lines.size();
-    for (const std::string& l : lines)
-        size += l.size();
-    std::string out;
-    out.reserve(size);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i)
-            out += '\n';
-        out += lines[i];
-        std::string().swap(lines[i]);
-    }
-    return out;
-}
-
 // The text cut at line feeds (n line feeds make n + 1 lines).
 std::vector<std::string_view> line_views(std::string_view text) {
     std::vector<std::string_view> lines;
@@ -612,10 +595,7 @@ std::string convert(const std::string& raw_text, const std::string& target,
         const std::string& body = paths ? converted : text;
         std::vector<std::string_view> lines = line_views(body);
         quillmark::Settings config = _get_config(target, options);
-        std::vector<std::string> out =
-            quillmark::convert_document(lines, header_texts, config, valid);
-        std::vector<std::string_view>().swap(lines);
-        return join_lines(out);
+        return quillmark::convert_document_text(lines, header_texts, config, valid);
     } catch (const quillmark::error& e) {
         log::error(e.what());
         return e.what();

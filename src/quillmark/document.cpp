@@ -2,6 +2,7 @@
 // pass over the assembled document.
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <optional>
 
 #include "quillmark/context.h"
@@ -221,51 +222,114 @@ std::vector<std::string> Converter::toc_formatter(std::vector<std::string> toc,
     return toc;
 }
 
+namespace {
+
+// The post-processing filters over one finished line.
+void postprocess(const FilterList& postproc, std::string& line) {
+    // Header texts come from the caller and are checked; the rest is ours.
+    const Utf utf = unicode::is_valid(line) ? Utf::kTrusted : Utf::kCheck;
+    AsciiSet present = AsciiSet::of_short(line);
+    for (const Filter& f : postproc) {
+        if (!f.may_match(line))
+            continue;
+        if (f.apply) {
+            // Code filters trust the line to be valid UTF-8.
+            if (utf == Utf::kTrusted) {
+                f.apply(line);
+                present = AsciiSet::of_short(line);
+            }
+            continue;
+        }
+        if (!f.regex->may_match(present))
+            continue;
+        try {
+            if (f.regex->replace_in(line, f.replacement, utf))
+                present = AsciiSet::of_short(line);
+        } catch (const RegexError&) {
+            throw error("Invalid PostProc filter replacement: '" + f.replacement + "'");
+        }
+    }
+}
+
+// The final pass, line by line: escape characters back to backslashes, lines
+// cut at line feeds, the post-processing filters; each finished line goes to
+// `put`.
+class Finisher {
+  public:
+    explicit Finisher(Settings& config) {
+        if (config.flag("postproc")) {
+            FilterList& postproc = config.filters("postproc");
+            compile_filters(postproc, "Invalid PostProc filter regex");
+            postproc_ = &postproc;
+        }
+    }
+
+    template <class Put>
+    void run(std::vector<std::string>& lines, Put&& put) const {
+        for (std::string& line : lines) {
+            if (line.find(ESCCHAR) != std::string::npos)
+                line = unmaskEscapeChar(line);
+            if (line.find('\n') == std::string::npos) {
+                finish(line, put);
+            } else {
+                for (std::string& piece : unicode::split(line, "\n"))
+                    finish(piece, put);
+            }
+        }
+    }
+
+  private:
+    template <class Put>
+    void finish(std::string& line, Put& put) const {
+        if (postproc_)
+            postprocess(*postproc_, line);
+        put(line);
+    }
+
+    const FilterList* postproc_ = nullptr;
+};
+
+}  // namespace
+
 std::vector<std::string> Converter::finish_him(std::vector<std::string> lines,
                                                Settings& config) const {
     std::vector<std::string> out;
     out.reserve(lines.size());
-    for (std::string& line : lines) {
-        if (line.find(ESCCHAR) != std::string::npos)
-            line = unmaskEscapeChar(line);
-        if (line.find('\n') == std::string::npos) {
-            out.push_back(std::move(line));
-        } else {
-            for (std::string& piece : unicode::split(line, "\n"))
-                out.push_back(std::move(piece));
-        }
-    }
-    if (!config.flag("postproc"))
-        return out;
-    FilterList& postproc = config.filters("postproc");
-    compile_filters(postproc, "Invalid PostProc filter regex");
-    for (std::string& line : out) {
-        // Header texts come from the caller and are checked; the rest is ours.
-        const Utf utf = unicode::is_valid(line) ? Utf::kTrusted : Utf::kCheck;
-        AsciiSet present = AsciiSet::of_short(line);
-        for (const Filter& f : postproc) {
-            if (!f.may_match(line))
-                continue;
-            if (f.apply) {
-                // Code filters trust the line to be valid UTF-8.
-                if (utf == Utf::kTrusted) {
-                    f.apply(line);
-                    present = AsciiSet::of_short(line);
-                }
-                continue;
-            }
-            if (!f.regex->may_match(present))
-                continue;
-            try {
-                if (f.regex->replace_in(line, f.replacement, utf))
-                    present = AsciiSet::of_short(line);
-            } catch (const RegexError&) {
-                throw error("Invalid PostProc filter replacement: '" + f.replacement + "'");
-            }
-        }
-    }
+    Finisher(config).run(lines, [&out](std::string& line) { out.push_back(std::move(line)); });
     return out;
 }
+
+namespace {
+
+// The document's parts in order, finished and joined with line feeds into one
+// text; each line is let go once it is copied, so that a long document is not
+// held twice.
+std::string finish_text(std::initializer_list<std::vector<std::string>*> parts,
+                        Settings& config) {
+    std::size_t size = 0;
+    for (const std::vector<std::string>* part : parts) {
+        for (const std::string& line : *part)
+            size += line.size() + 1;
+    }
+    std::string text;
+    // Filters make some lines longer (html paragraphs gain a direction).
+    text.reserve(size + size / 16 + 64);
+    bool first = true;
+    const Finisher finisher(config);
+    for (std::vector<std::string>* part : parts) {
+        finisher.run(*part, [&](std::string& line) {
+            if (!first)
+                text += '\n';
+            first = false;
+            text += line;
+            std::string().swap(line);
+        });
+        std::vector<std::string>().swap(*part);
+    }
+    return text;
+}
+
+}  // namespace
 
 std::vector<std::string> convert_document(const std::vector<std::string>& bodylines,
                                           const std::vector<std::string>& headers,
@@ -279,15 +343,31 @@ std::vector<std::string> convert_document(const std::vector<std::string_view>& b
                                           bool valid_utf8) {
     Converter c;
     std::vector<std::string> out = c.doHeader(headers, config);
-    ConvertResult body = c.convert(bodylines, config, valid_utf8);
+    const bool toc = config.flag("toc");
+    ConvertResult body = c.convert(bodylines, config, valid_utf8, toc);
     std::vector<std::string> footer = c.doFooter(config);
-    std::vector<std::string> toc = c.toc_formatter(c.toc_tagger(body.marked_toc, config), config);
-    out.insert(out.end(), std::make_move_iterator(toc.begin()), std::make_move_iterator(toc.end()));
+    std::vector<std::string> toc_lines =
+        c.toc_formatter(c.toc_tagger(body.marked_toc, config), config);
+    out.insert(out.end(), std::make_move_iterator(toc_lines.begin()),
+               std::make_move_iterator(toc_lines.end()));
     out.insert(out.end(), std::make_move_iterator(body.lines.begin()),
                std::make_move_iterator(body.lines.end()));
     out.insert(out.end(), std::make_move_iterator(footer.begin()),
                std::make_move_iterator(footer.end()));
     return c.finish_him(std::move(out), config);
+}
+
+std::string convert_document_text(const std::vector<std::string_view>& bodylines,
+                                  const std::vector<std::string>& headers, Settings& config,
+                                  bool valid_utf8) {
+    Converter c;
+    std::vector<std::string> header = c.doHeader(headers, config);
+    const bool toc = config.flag("toc");
+    ConvertResult body = c.convert(bodylines, config, valid_utf8, toc);
+    std::vector<std::string> footer = c.doFooter(config);
+    std::vector<std::string> toc_lines =
+        c.toc_formatter(c.toc_tagger(body.marked_toc, config), config);
+    return finish_text({&header, &toc_lines, &body.lines, &footer}, config);
 }
 
 }  // namespace dayleaf::quillmark

@@ -147,7 +147,7 @@ class LineLoop {
         cx_.block = &block_;
     }
 
-    ConvertResult run(const std::vector<std::string_view>& lines);
+    ConvertResult run(const std::vector<std::string_view>& lines, bool marked_toc);
     const std::string& last() const { return block_.last(); }
 
   private:
@@ -171,7 +171,7 @@ class LineLoop {
     bool valid_utf8_;
 };
 
-ConvertResult LineLoop::run(const std::vector<std::string_view>& lines) {
+ConvertResult LineLoop::run(const std::vector<std::string_view>& lines, bool marked_toc) {
     for (std::string_view l : lines)
         line(l);
     while (block_.depth() > 0)
@@ -184,7 +184,8 @@ ConvertResult LineLoop::run(const std::vector<std::string_view>& lines) {
         out_.insert(out_.begin(), open);
     if (!close.empty())
         out_.push_back(close);
-    return {std::move(out_), title_.dump_marked_toc()};
+    return {std::move(out_),
+            marked_toc ? title_.dump_marked_toc() : std::vector<std::string>{}};
 }
 
 void LineLoop::line(std::string_view source) {
@@ -267,14 +268,14 @@ void LineLoop::line(std::string_view source) {
     if (!is_list(block_.block())) {
         std::size_t first = line.find_first_not_of(' ');
         char c = first == std::string::npos ? '\0' : line[first];
-        BlockName kind = BlockName::none;
-        if (c == '=' && rx.title.match(line, 0, Utf::kTrusted))
-            kind = BlockName::title;
-        if (c == '+' && rx.numtitle.match(line, 0, Utf::kTrusted))
-            kind = BlockName::numtitle;
-        if (kind != BlockName::none) {
-            emit(block_.blockin(kind));
-            title_.add(line);
+        // The patterns begin at the line's start: the match is the one the
+        // title reader would find.
+        std::optional<Match> title;
+        if (c == '=' || c == '+')
+            title = (c == '=' ? rx.title : rx.numtitle).match(line, 0, Utf::kTrusted);
+        if (title) {
+            emit(block_.blockin(c == '=' ? BlockName::title : BlockName::numtitle));
+            title_.add(*title, c == '+');
             emit(block_.blockout());
             return;
         }
@@ -517,15 +518,15 @@ Converter::~Converter() = default;
 ConvertResult Converter::convert(const std::vector<std::string>& bodylines, Settings& config,
                                  int /*firstlinenr*/) {
     return convert(std::vector<std::string_view>(bodylines.begin(), bodylines.end()), config,
-                   false);
+                   false, true);
 }
 
 ConvertResult Converter::convert(const std::vector<std::string_view>& bodylines, Settings& config,
-                                 bool valid_utf8) {
+                                 bool valid_utf8, bool marked_toc) {
     FilterList& preproc = config.filters("preproc");
     compile_filters(preproc, "Invalid PreProc filter regex");
     LineLoop loop(config, preproc, valid_utf8);
-    ConvertResult result = loop.run(bodylines);
+    ConvertResult result = loop.run(bodylines, marked_toc);
     last_ = loop.last();
     return result;
 }

@@ -143,8 +143,10 @@ class Converter {
     // The same over lines that live elsewhere (a text cut without copies).
     // With `valid_utf8` the caller vouches that every line is valid UTF-8,
     // and the lines are not checked again.
+    // Without `marked_toc` the result's marked_toc stays empty (a document
+    // without a table of contents has no use for it).
     ConvertResult convert(const std::vector<std::string_view>& bodylines, Settings& config,
-                          bool valid_utf8);
+                          bool valid_utf8, bool marked_toc = true);
     // The header lines for the three header texts (fewer count as empty).
     std::vector<std::string> doHeader(const std::vector<std::string>& headers,
                                       const Settings& config) const;
@@ -173,6 +175,11 @@ std::vector<std::string> convert_document(const std::vector<std::string>& bodyli
 std::vector<std::string> convert_document(const std::vector<std::string_view>& bodylines,
                                           const std::vector<std::string>& headers, Settings& config,
                                           bool valid_utf8 = false);
+// The same document as one text, its lines joined with line feeds, made
+// without holding the finished lines apart first.
+std::string convert_document_text(const std::vector<std::string_view>& bodylines,
+                                  const std::vector<std::string>& headers, Settings& config,
+                                  bool valid_utf8 = false);
 
 // The target's special characters made literal, and the last escapes of a
 // line (for callers that put their own text into a document).

@@ -4,66 +4,87 @@
 
 namespace dayleaf::quillmark {
 
+TitleMaster::TitleMaster(const Context& cx)
+    : cx_(cx),
+      blocks_(cx.rules["titleblocks"] != 0),
+      enum_title_(cx.config->flag("enum-title")),
+      toc_flag_(cx.config->flag("toc")),
+      autonumber_(cx.rules["autonumbertitle"] != 0),
+      final_escape_(cx.rules["finalescapetitle"] != 0) {
+    const Tags& tags = cx.tags;
+    for (int l = 1; l <= 5; ++l) {
+        const std::string lv = std::to_string(l);
+        LevelTags& t = level_tags_[static_cast<std::size_t>(l)];
+        t.title = blocks_ ? tags["title" + lv + "Open"] : tags["title" + lv];
+        t.numtitle = blocks_ ? tags["numtitle" + lv + "Open"] : tags["numtitle" + lv];
+        if (t.numtitle.empty())
+            t.numtitle = t.title;
+        t.close = tags["title" + lv + "Close"];
+        t.block_open = tags["blockTitle" + lv + "Open"];
+        t.block_close = tags["blockTitle" + lv + "Close"];
+        std::string bare;
+        for (char c : tags["title" + lv + "Open"]) {
+            if (c != CONTENT)
+                bare.push_back(c);
+        }
+        t.untitled = replace_mark(bare, "~A~", "");
+    }
+}
+
 void TitleMaster::add(std::string_view line) {
     if (line.empty())
         return;
     std::size_t first = line.find_first_not_of(' ');
     if (first == std::string_view::npos)
         return;
-    std::string kind = line[first] == '+' ? "numtitle" : "title";
-    const Regex& re = kind == "title" ? cx_.rx.title : cx_.rx.numtitle;
+    const bool numbered = line[first] == '+';
+    const Regex& re = numbered ? cx_.rx.numtitle : cx_.rx.title;
     std::optional<Match> m = re.search(line, 0, Utf::kTrusted);
     if (!m)
         return;  // only title lines reach here
-    int level = static_cast<int>(m->group("id").size());
-    std::string txt = unicode::strip(m->group("txt"));
-    std::string label = m->str("label");
-    if (cx_.config->flag("enum-title"))
-        kind = "numtitle";
+    add(*m, numbered);
+}
 
-    const Tags& tags = cx_.tags;
-    std::string lv = std::to_string(level);
-    bool blocks = cx_.rules["titleblocks"] != 0;
-    std::string tag = blocks ? tags[kind + lv + "Open"] : tags[kind + lv];
-    if (tag.empty())
-        tag = blocks ? tags["title" + lv + "Open"] : tags["title" + lv];
+void TitleMaster::add(const Match& m, bool numbered) {
+    int level = static_cast<int>(m.group("id").size());
+    std::string txt = unicode::strip(m.group("txt"));
+    std::string_view label = m.group("label");
+    if (enum_title_)
+        numbered = true;
 
+    const LevelTags& lt = level_tags_[static_cast<std::size_t>(level)];
     last_level_ = level_;
-    kind_ = kind;
+    numbered_ = numbered;
     level_ = level;
-    txt_ = txt;
-    tag_ = tag;
+    txt_ = std::move(txt);
+    tag_ = numbered ? lt.numtitle : lt.title;
 
-    if (blocks) {
+    if (blocks_) {
         int curr = level;
         int last = last_level_;
-        auto n = [](int l) { return std::to_string(l); };
+        auto at = [this](int l) -> const LevelTags& {
+            return level_tags_[static_cast<std::size_t>(l)];
+        };
         if (curr == last)
-            hold(tags["title" + n(last) + "Close"]);
+            hold(at(last).close);
         while (curr > last) {
             ++last;
-            hold(tags["blockTitle" + n(last) + "Open"]);
+            hold(at(last).block_open);
             if (curr > last) {
                 // An untitled section for a level that was skipped.
-                std::string open = tags["title" + n(last) + "Open"];
-                std::string bare;
-                for (char c : open) {
-                    if (c != CONTENT)
-                        bare.push_back(c);
-                }
-                hold(replace_mark(bare, "~A~", ""));
+                hold(at(last).untitled);
             }
         }
         while (curr < last) {
-            hold(tags["title" + n(last) + "Close"]);
-            hold(tags["blockTitle" + n(last) + "Close"]);
+            hold(at(last).close);
+            hold(at(last).block_close);
             --last;
             if (curr == last)
-                hold(tags["title" + n(last) + "Close"]);
+                hold(at(last).close);
         }
     }
 
-    if (kind_ == "numtitle" && !cx_.rules["autonumbertitle"]) {
+    if (numbered_ && !autonumber_) {
         count_[level] += 1;
         for (int l = level + 1; l <= 5; ++l)
             count_[l] = 0;
@@ -86,7 +107,7 @@ void TitleMaster::add(std::string_view line) {
 
 std::vector<std::string> TitleMaster::get(int block_count) {
     std::string anchor = label_;
-    if (cx_.config->flag("toc")) {
+    if (toc_flag_) {
         ++anchor_count_;
         if (anchor.empty())
             anchor = anchor_prefix_ + std::to_string(anchor_count_);
@@ -97,7 +118,7 @@ std::vector<std::string> TitleMaster::get(int block_count) {
 
     std::string full = count_id_.empty() ? txt_ : count_id_ + " " + txt_;
     full = doEscapeOwned(cx_.target, std::move(full));
-    if (cx_.rules["finalescapetitle"])
+    if (final_escape_)
         full = doFinalEscapeOwned(cx_.target, std::move(full));
 
     std::vector<std::string> out;
@@ -117,12 +138,11 @@ std::vector<std::string> TitleMaster::close_all() {
     std::vector<std::string> out;
     out.swap(tag_hold_);
     for (int l = level_; l > 0; --l) {
-        const std::string& close = cx_.tags["title" + std::to_string(l) + "Close"];
-        if (!close.empty())
-            out.push_back(close);
-        const std::string& block = cx_.tags["blockTitle" + std::to_string(l) + "Close"];
-        if (!block.empty())
-            out.push_back(block);
+        const LevelTags& lt = level_tags_[static_cast<std::size_t>(l)];
+        if (!lt.close.empty())
+            out.push_back(lt.close);
+        if (!lt.block_close.empty())
+            out.push_back(lt.block_close);
     }
     level_ = 0;
     return out;
@@ -131,7 +151,7 @@ std::vector<std::string> TitleMaster::close_all() {
 std::vector<std::string> TitleMaster::dump_marked_toc() const {
     std::vector<std::string> out;
     bool anchors = !cx_.tags["anchor"].empty();
-    bool enum_title = cx_.config->flag("enum-title");
+    bool enum_title = enum_title_;
     int n = 0;
     for (const Saved& t : toc_) {
         ++n;

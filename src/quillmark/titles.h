@@ -20,10 +20,13 @@ class TitleMaster {
         std::string label;
     };
 
-    explicit TitleMaster(const Context& cx) : cx_(cx) {}
+    explicit TitleMaster(const Context& cx);
 
     // Reads a title line (an empty line is ignored).
     void add(std::string_view line);
+    // The same for a line the title or numbered title pattern (`numbered`)
+    // has matched already: `m` is that match.
+    void add(const Match& m, bool numbered);
     // The output lines of the current title; `block_count` is the number of
     // blocks opened so far in the conversion.
     std::vector<std::string> get(int block_count);
@@ -40,12 +43,28 @@ class TitleMaster {
             tag_hold_.push_back(tag);
     }
 
+    // The tags of one title level, looked up once per conversion: every
+    // title reads them.
+    struct LevelTags {
+        std::string title;     // the title tag ("title1", or "title1Open" in blocks)
+        std::string numtitle;  // the same for numbered titles
+        std::string close;     // "title1Close"
+        std::string block_open, block_close;  // "blockTitle1Open", "blockTitle1Close"
+        std::string untitled;  // the open tag of an untitled section
+    };
+
     const Context& cx_;
+    std::array<LevelTags, 6> level_tags_;  // levels 1 to 5
+    bool blocks_;
+    bool enum_title_;
+    bool toc_flag_;
+    bool autonumber_;
+    bool final_escape_;
     std::array<int, 6> count_{};  // levels 1 to 5
     std::vector<Saved> toc_;
     int level_ = 0;
     int last_level_ = 0;
-    std::string kind_;
+    bool numbered_ = false;
     std::string txt_;
     std::string label_;
     std::string tag_;

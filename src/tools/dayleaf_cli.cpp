@@ -75,7 +75,8 @@ std::string convert_with_engine(const std::vector<std::string>& body, const std:
     config.set("toc", toc ? 1L : 0L);
     std::vector<std::string> h = headers;
     h.resize(3);
-    return dayleaf::unicode::join(qm::convert_document(body, h, config), "\n");
+    return qm::convert_document_text(std::vector<std::string_view>(body.begin(), body.end()), h,
+                                     config);
 }
 
 int cmd_convert(Args args) {
