@@ -227,14 +227,21 @@ namespace {
 // The post-processing filters over one finished line.
 void postprocess(const FilterList& postproc, std::string& line) {
     // Header texts come from the caller and are checked; the rest is ours.
-    const Utf utf = unicode::is_valid(line) ? Utf::kTrusted : Utf::kCheck;
+    // Whether the line is valid UTF-8 is asked when a filter is about to run
+    // (before that nothing has changed the line, and filters keep it so).
+    int valid = -1;
+    auto utf = [&]() {
+        if (valid < 0)
+            valid = unicode::is_valid(line) ? 1 : 0;
+        return valid ? Utf::kTrusted : Utf::kCheck;
+    };
     AsciiSet present = AsciiSet::of_short(line);
     for (const Filter& f : postproc) {
         if (!f.may_match(line))
             continue;
         if (f.apply) {
             // Code filters trust the line to be valid UTF-8.
-            if (utf == Utf::kTrusted) {
+            if (utf() == Utf::kTrusted) {
                 f.apply(line);
                 present = AsciiSet::of_short(line);
             }
@@ -242,8 +249,13 @@ void postprocess(const FilterList& postproc, std::string& line) {
         }
         if (!f.regex->may_match(present))
             continue;
+        if (f.literal && utf() == Utf::kTrusted) {
+            if (f.replace_literal(line))
+                present = AsciiSet::of_short(line);
+            continue;
+        }
         try {
-            if (f.regex->replace_in(line, f.replacement, utf))
+            if (f.regex->replace_in(line, f.replacement, utf()))
                 present = AsciiSet::of_short(line);
         } catch (const RegexError&) {
             throw error("Invalid PostProc filter replacement: '" + f.replacement + "'");

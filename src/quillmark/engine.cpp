@@ -207,6 +207,11 @@ void LineLoop::line(std::string_view source) {
         }
         if (!f.regex->may_match(present))
             continue;
+        if (f.literal) {
+            if (f.replace_literal(line))
+                present = AsciiSet::of_short(line);
+            continue;
+        }
         try {
             if (f.regex->replace_in(line, f.replacement, Utf::kTrusted))
                 present = AsciiSet::of_short(line);

@@ -54,6 +54,15 @@ struct Filter {
     std::string needles;
     std::shared_ptr<const Regex> regex;
     std::function<void(std::string& line)> apply;
+    // Set by compile_filters when the pattern is plain text and the
+    // replacement holds no group or escape: such a filter replaces every
+    // occurrence without the pattern engine (see replace_literal).
+    bool literal = false;
+
+    // For a literal filter over a line of valid UTF-8: replaces every
+    // occurrence of the pattern, left to right, as the pattern engine would;
+    // returns whether there was one.
+    bool replace_literal(std::string& line) const;
 
     // False when `line` holds none of the needles.
     bool may_match(std::string_view line) const {

@@ -149,15 +149,39 @@ std::shared_ptr<const Regex> compiled(const std::string& pattern) {
 
 }  // namespace
 
+bool Filter::replace_literal(std::string& line) const {
+    std::size_t at = line.find(pattern);
+    if (at == std::string::npos)
+        return false;
+    std::string out;
+    out.reserve(line.size() + replacement.size());
+    std::size_t last = 0;
+    for (; at != std::string::npos; at = line.find(pattern, last)) {
+        out.append(line, last, at - last);
+        out += replacement;
+        last = at + pattern.size();
+    }
+    out.append(line, last, std::string::npos);
+    line = std::move(out);
+    return true;
+}
+
 void compile_filters(FilterList& filters, const std::string& errmsg) {
     for (Filter& f : filters) {
-        if (f.regex || f.apply)
+        if (f.apply)
             continue;
-        try {
-            f.regex = compiled(f.pattern);
-        } catch (const RegexError&) {
-            throw error(errmsg + ": '" + f.pattern + "'");
+        if (!f.regex) {
+            try {
+                f.regex = compiled(f.pattern);
+            } catch (const RegexError&) {
+                throw error(errmsg + ": '" + f.pattern + "'");
+            }
         }
+        // Plain text matches itself only; in valid UTF-8 its bytes are found
+        // where its characters are.
+        f.literal = !f.pattern.empty() &&
+                    f.pattern.find_first_of("\\^$.|?*+()[]{}") == std::string::npos &&
+                    f.replacement.find('\\') == std::string::npos;
     }
 }
 
