@@ -235,24 +235,10 @@ MainWindow::MainWindow(Journal& journal_) : journal(journal_) {
     day_heading_label_ = get_object<GtkLabel>("day_heading_label");
 
     // 9. The preview: the web view inside the window, else the null object
-    // and previews in the user's browser.
-    if (config.read("useInternalPreview", 1).as_int() != 0) {
-        Browser::set_formula_script_file(
-            local_mathjax_file(journal.dirs().app_dir).value_or(std::string()));
-        html_editor = std::make_unique<Preview>([this](const std::string& text) {
-            std::map<std::string, std::string> options;
-            return journal.convert(text, "html", {}, options, true);
-        });
-        connect<gboolean(GtkWidget*, GdkEventButton*)>(
-            html_editor->widget(), "button-press-event",
-            [this](GtkWidget*, GdkEventButton* event) -> gboolean {
-                return on_browser_clicked(event);
-            });
-        html_editor->set_link_handler([this](const std::string& uri) { navigate_to_uri(uri); });
-        gtk_box_pack_start(text_vbox, html_editor->widget(), TRUE, TRUE, 0);
-        webkit_web_view_set_editable(html_editor->web_view(), FALSE);
-    }
-    if (!html_editor) {
+    // and previews in the user's browser. Its web view and the cloud's are
+    // made right after the first frame (see build_web_views).
+    internal_preview_ = config.read("useInternalPreview", 1).as_int() != 0;
+    if (!internal_preview_) {
         gtk_button_set_label(GTK_BUTTON(preview_button_), _("Preview in Browser"));
     }
 
@@ -270,9 +256,6 @@ MainWindow::MainWindow(Journal& journal_) : journal(journal_) {
     }
 
     // 10.
-    if (html_editor && html_editor->widget()) {
-        gtk_widget_hide(html_editor->widget());
-    }
     preview_mode_ = false;
     gtk_container_child_set(GTK_CONTAINER(edit_pane), GTK_WIDGET(text_vbox), "shrink", FALSE,
                             nullptr);
@@ -321,7 +304,6 @@ MainWindow::MainWindow(Journal& journal_) : journal(journal_) {
     stats = std::make_unique<Statistics>(*this);
 
     // 14.
-    setup_clouds();
     setup_search();
 
     // 15.
@@ -416,6 +398,42 @@ void MainWindow::run_after_first_frame() {
     after_first_frame_.clear();
     for (auto& callback : waiting)
         callback();
+    build_web_views();
+}
+
+void MainWindow::build_web_views() {
+    if (web_views_built_)
+        return;
+    web_views_built_ = true;
+    if (internal_preview_) {
+        Browser::set_formula_script_file(
+            local_mathjax_file(journal.dirs().app_dir).value_or(std::string()));
+        html_editor = std::make_unique<Preview>([this](const std::string& text) {
+            std::map<std::string, std::string> options;
+            return journal.convert(text, "html", {}, options, true);
+        });
+        connect<gboolean(GtkWidget*, GdkEventButton*)>(
+            html_editor->widget(), "button-press-event",
+            [this](GtkWidget*, GdkEventButton* event) -> gboolean {
+                return on_browser_clicked(event);
+            });
+        html_editor->set_link_handler([this](const std::string& uri) { navigate_to_uri(uri); });
+        // Last in the column, below the editor's scrolled window.
+        gtk_box_pack_start(text_vbox, html_editor->widget(), TRUE, TRUE, 0);
+        webkit_web_view_set_editable(html_editor->web_view(), FALSE);
+        gtk_widget_set_visible(html_editor->widget(), preview_mode_);
+        html_editor->set_font_size(font_points_);
+        html_editor->highlight(highlighted_text_);
+    }
+
+    // The program is linked with the web view, so there is always a cloud.
+    cloud = std::make_unique<Cloud>(*this);
+    gtk_box_pack_end(get_object<GtkBox>("search_container"), cloud->widget(), TRUE, TRUE, 0);
+    // Search results made meanwhile take the cloud's place.
+    gtk_widget_set_visible(cloud->widget(), !gtk_widget_get_visible(search_scroll));
+    gtk_widget_set_sensitive(cloud->widget(), cloud_sensitive_);
+    if (cloud_update_wanted_)
+        cloud->update(true);
 }
 
 void MainWindow::add_style() {
@@ -526,6 +544,7 @@ void MainWindow::set_day_text(const std::string& text) {
 }
 
 void MainWindow::highlight_text(const std::string& text) {
+    highlighted_text_ = text;
     if (html_editor) {
         html_editor->highlight(text);
     }
@@ -591,6 +610,8 @@ void MainWindow::set_day_edited(int day_number, bool edited) {
 void MainWindow::update_cloud(bool force_update) {
     if (cloud) {
         cloud->update(force_update);
+    } else if (force_update) {
+        cloud_update_wanted_ = true;
     }
 }
 
@@ -631,6 +652,7 @@ void MainWindow::set_font(const std::string& font_name) {
     PangoFontDescription* font = pango_font_description_from_string(font_name.c_str());
     double points = double(pango_font_description_get_size(font)) / PANGO_SCALE;
     pango_font_description_free(font);
+    font_points_ = points;
     if (html_editor) {
         html_editor->set_font_size(points);
     }
@@ -648,6 +670,8 @@ void MainWindow::set_action_sensitive(const char* path, bool sensitive) {
 }
 
 void MainWindow::change_mode(bool preview) {
+    if (preview && internal_preview_)
+        build_web_views();
     GtkWidget* preview_widget = html_editor ? html_editor->widget() : nullptr;
     preview_mode_ = preview;
     if (preview) {
@@ -744,6 +768,7 @@ void MainWindow::on_preview_button_clicked() {
         // What will be inserted: the template as edited so far.
         const std::string text = template_manager->template_text();
         if (internal_preview()) {
+            build_web_views();
             html_editor->show_text(text);
             change_mode(true);
             return;
@@ -755,6 +780,7 @@ void MainWindow::on_preview_button_clicked() {
         return;
     }
     if (internal_preview()) {
+        build_web_views();
         html_editor->show_day(journal.day());
         change_mode(true);
         return;
@@ -895,14 +921,10 @@ void MainWindow::set_tooltips() {
     }
 }
 
-void MainWindow::setup_clouds() {
-    // The program is linked with the web view, so there is always a cloud.
-    cloud = std::make_unique<Cloud>(*this);
-    gtk_box_pack_end(get_object<GtkBox>("search_container"), cloud->widget(), TRUE, TRUE, 0);
-}
-
 void MainWindow::setup_search() {
-    const bool always_show_results = !cloud;
+    // The cloud shows while there are no results (it is made after the
+    // first frame, see build_web_views).
+    const bool always_show_results = false;
     search_tree_view = std::make_unique<SearchTreeView>(*this, always_show_results);
     gtk_widget_show(GTK_WIDGET(search_tree_view->widget()));
     search_scroll = gtk_scrolled_window_new(nullptr, nullptr);
@@ -929,6 +951,7 @@ void MainWindow::set_search_sensitive(bool sensitive) {
     gtk_widget_set_sensitive(GTK_WIDGET(search_box->combo_box()), sensitive);
     gtk_widget_set_sensitive(GTK_WIDGET(search_tree_view->widget()), sensitive);
     gtk_widget_set_sensitive(replace_box->widget(), sensitive);
+    cloud_sensitive_ = sensitive;
     if (cloud)
         gtk_widget_set_sensitive(cloud->widget(), sensitive);
 }

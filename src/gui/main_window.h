@@ -77,7 +77,7 @@ class MainWindow : public JournalWindow {
     void clear_buffers() override;
     std::pair<std::string, std::string> get_text_view_colors() override;
     bool preview_mode() const override { return preview_mode_; }
-    bool internal_preview() const override { return html_editor && html_editor->internal; }
+    bool internal_preview() const override { return internal_preview_; }
     void show_day_in_preview(Day& day) override;
     void after_first_frame(std::function<void()> callback) override;
     int ask_backup_reminder(long age) override;
@@ -110,6 +110,12 @@ class MainWindow : public JournalWindow {
     void show();
     void hide();
     void on_quit_activate();
+
+    // The preview's and the cloud's web views. The first web view costs
+    // WebKit's own start, a good part of the program's, and neither shows
+    // anything in the window's first frame: they are made right after it,
+    // or earlier when the preview is asked for. Once made, they stay.
+    void build_web_views();
 
     // --- the preview ---
     // Double click: edit mode; right button: stopped (no context menu).
@@ -170,11 +176,12 @@ class MainWindow : public JournalWindow {
     GtkButton* forward_one_day_button = nullptr;
     GtkPaned* edit_pane = nullptr;
     GtkBox* text_vbox = nullptr;
-    // Absent: the null object (no web view, or useInternalPreview 0).
+    // Absent: the null object (useInternalPreview 0), or not made yet (see
+    // build_web_views).
     std::unique_ptr<Preview> html_editor;
     bool is_fullscreen = false;
     Day* day = nullptr;
-    // Absent: the null object (no web view).
+    // Absent until made (see build_web_views).
     std::unique_ptr<Cloud> cloud;
     std::unique_ptr<SearchComboBox> search_box;
     std::unique_ptr<SearchTreeView> search_tree_view;
@@ -219,7 +226,6 @@ class MainWindow : public JournalWindow {
     void connect_handlers();
     void set_shortcuts();
     void set_tooltips();
-    void setup_clouds();
     void setup_search();
     void setup_stats_dialog();
     void setup_template_menu();
@@ -230,6 +236,14 @@ class MainWindow : public JournalWindow {
     std::pair<int, int> screen_size() const;
 
     bool preview_mode_ = false;
+    // Whether the preview is shown inside the window (useInternalPreview at
+    // start), and what its web view and the cloud's take when they are made.
+    bool internal_preview_ = false;
+    bool web_views_built_ = false;
+    double font_points_ = 0;
+    std::string highlighted_text_;
+    bool cloud_sensitive_ = true;
+    bool cloud_update_wanted_ = false;
     GtkWidget* text_scrolledwindow_ = nullptr;
     GtkWidget* edit_button_ = nullptr;
     GtkWidget* preview_button_ = nullptr;

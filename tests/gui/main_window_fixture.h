@@ -113,9 +113,18 @@ class WhenShown {
 class MainWindowFixture : public ::testing::Test {
   protected:
     // Starts the program's journal and window on `journal_dir` at `date`,
-    // with `config` written into the user's configuration first.
+    // with `config` written into the user's configuration first, and lets
+    // the window draw itself.
     void start(const std::string& journal_dir, const std::string& date = "2024-05-01",
                const std::string& config = "") {
+        start_undrawn(journal_dir, date, config);
+        if (journal_ && journal_->frame())
+            test::wait_until_drawn(GTK_WIDGET(window().main_frame));
+    }
+    // The same up to the window's construction: the main loop has not run,
+    // nothing is drawn yet.
+    void start_undrawn(const std::string& journal_dir, const std::string& date = "2024-05-01",
+                       const std::string& config = "") {
         default_config_ = std::make_unique<Config>();
         dirs_ = std::make_unique<Filenames>(
             *default_config_,
@@ -137,7 +146,6 @@ class MainWindowFixture : public ::testing::Test {
             app, GApplicationFlags(G_APPLICATION_HANDLES_COMMAND_LINE | G_APPLICATION_NON_UNIQUE));
         ASSERT_TRUE(g_application_register(app, nullptr, nullptr));
         ASSERT_NE(journal_->frame(), nullptr);
-        test::wait_until_drawn(GTK_WIDGET(window().main_frame));
     }
     void TearDown() override {
         journal_.reset();

@@ -331,6 +331,46 @@ TEST_F(MainWindowPreviewTest, ScreenshotsOfADayFullOfMarkup) {
 namespace dayleaf {
 namespace {
 
+// The preview's and the cloud's web views are made right after the first
+// frame, which they would only delay, and take what was asked of them
+// before; a window that starts in preview mode makes its preview at once.
+TEST_F(MainWindowPreviewTest, TheWebViewsAreMadeAfterTheFirstFrame) {
+    tmp_.write("J/2024-05.txt", "1:\n  text: Pond\n10:\n  text: 'Lake day #swim'\n");
+    start_undrawn(tmp_ / "J", "2024-05-10", "firstStart=0\nmainFont=Sans 15\n");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(window().html_editor, nullptr);
+    EXPECT_EQ(window().cloud, nullptr);
+    EXPECT_TRUE(window().internal_preview());
+    window().highlight_text("lake");
+
+    test::wait_until_drawn(GTK_WIDGET(window().main_frame));
+    ASSERT_NE(window().html_editor, nullptr);
+    ASSERT_NE(window().cloud, nullptr);
+    EXPECT_FALSE(gtk_widget_get_visible(window().html_editor->widget()));
+    EXPECT_TRUE(gtk_widget_get_visible(window().cloud->widget()));
+    EXPECT_EQ(window().html_editor->search_text(), "lake");
+    EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(web_view()), HtmlView::zoom_level_for(15));
+    EXPECT_TRUE(test::run_until([&] {
+        const CloudItems& tags = window().cloud->content().tags;
+        return !tags.empty() && tags[0].text == "#swim";
+    })) << "the cloud asked for at opening is filled";
+
+    preview();
+    EXPECT_TRUE(preview_shows("Lake day"));
+    EXPECT_TRUE(gtk_widget_get_visible(window().html_editor->widget()));
+}
+
+TEST_F(MainWindowPreviewTest, StartingInPreviewModeMakesThePreviewAtOnce) {
+    tmp_.write("J/2024-05.txt", "10:\n  text: Lake day\n");
+    start_undrawn(tmp_ / "J", "2024-05-10", "firstStart=0\nautoSwitchMode=1\n");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(window().preview_mode());
+    ASSERT_NE(window().html_editor, nullptr);
+    EXPECT_TRUE(gtk_widget_get_visible(window().html_editor->widget()));
+    test::wait_until_drawn(GTK_WIDGET(window().main_frame));
+    EXPECT_TRUE(preview_shows("Lake day"));
+}
+
 TEST_F(MainWindowPreviewTest, WithoutTheInternalPreviewTheDayOpensInTheBrowser) {
     start("useInternalPreview=0\nautoSwitchMode=1\n");
     EXPECT_EQ(window().html_editor, nullptr);
