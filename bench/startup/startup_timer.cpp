@@ -9,8 +9,13 @@
 // ("drawn", seen through the X DAMAGE extension: the window as the user sees
 // it, not yet another blank rectangle); then the program is ended with SIGTERM
 // (SIGKILL after five seconds). A first, untimed run of each warms the caches.
+//
+// Beside the wall clock, which a busy machine stretches, each run reports the
+// processor time the program and every process it started (WebKit's) had
+// used when the first frame came: a steadier measure of the work done.
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
+#include <dirent.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -20,7 +25,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,12 +45,73 @@ struct Program {
     std::string command;
     std::vector<double> mapped;
     std::vector<double> drawn;
+    std::vector<double> cpu;
 };
 
 struct Times {
     double mapped = -1;
     double drawn = -1;
+    double cpu = -1;
 };
+
+// The numeric entries of a /proc directory.
+std::vector<int> numeric_entries(const std::string& dir) {
+    std::vector<int> ids;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            char* end = nullptr;
+            long id = std::strtol(e->d_name, &end, 10);
+            if (end != e->d_name && *end == '\0')
+                ids.push_back(static_cast<int>(id));
+        }
+        ::closedir(d);
+    }
+    return ids;
+}
+
+// The parent of a process, -1 when it is gone. (The command name in
+// /proc/PID/stat is in parentheses and may hold blanks.)
+int parent_of(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line))
+        return -1;
+    std::size_t close = line.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream rest(line.substr(close + 1));
+    std::string state;
+    int parent = -1;
+    rest >> state >> parent;
+    return parent;
+}
+
+// Milliseconds on a processor so far of the process `root` and all its
+// descendants, summed over their threads (/proc/PID/task/TID/schedstat).
+double processor_ms(int root) {
+    std::map<int, int> parents;
+    for (int pid : numeric_entries("/proc"))
+        parents[pid] = parent_of(pid);
+    std::set<int> tree{root};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& [pid, parent] : parents) {
+            if (tree.count(parent) && tree.insert(pid).second)
+                grew = true;
+        }
+    }
+    double ns = 0;
+    for (int pid : tree) {
+        std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+        for (int tid : numeric_entries(tasks)) {
+            std::ifstream in(tasks + "/" + std::to_string(tid) + "/schedstat");
+            double on_cpu = 0;
+            if (in >> on_cpu)
+                ns += on_cpu;
+        }
+    }
+    return ns / 1e6;
+}
 
 void end_child(pid_t pid) {
     ::kill(pid, SIGTERM);
@@ -94,8 +163,10 @@ Times run_once(Display* display, int damage_event, const std::string& command) {
     XEvent event;
     while (times.drawn < 0) {
         if (!next_event(display, event, shown ? 10000 : 60000)) {
-            if (shown && dropped_at >= 0)
+            if (shown && dropped_at >= 0) {
                 times.drawn = dropped_at;
+                times.cpu = processor_ms(pid);
+            }
             break;
         }
         if (event.type == CreateNotify && event.xcreatewindow.parent == root &&
@@ -112,9 +183,10 @@ Times run_once(Display* display, int damage_event, const std::string& command) {
             XDamageSubtract(display, watched[shown], None, None);
         } else if (event.type == damage_event + XDamageNotify) {
             auto* notify = reinterpret_cast<XDamageNotifyEvent*>(&event);
-            if (shown && notify->drawable == shown)
+            if (shown && notify->drawable == shown) {
                 times.drawn = ms_since(start);
-            else
+                times.cpu = processor_ms(pid);
+            } else
                 XDamageSubtract(display, notify->damage, None, None);
         }
     }
@@ -157,7 +229,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "not NAME=COMMAND: %s\n", argv[i]);
             return 2;
         }
-        programs.push_back({arg.substr(0, eq), arg.substr(eq + 1), {}, {}});
+        programs.push_back({arg.substr(0, eq), arg.substr(eq + 1), {}, {}, {}});
     }
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
@@ -175,8 +247,8 @@ int main(int argc, char** argv) {
     for (int r = 0; r < runs; ++r) {
         for (Program& p : programs) {
             Times t = run_once(display, damage_event, p.command);
-            std::printf("run %d  %-28s mapped %7.1f ms  drawn %7.1f ms\n", r + 1, p.name.c_str(),
-                        t.mapped, t.drawn);
+            std::printf("run %d  %-28s mapped %7.1f ms  drawn %7.1f ms  processor %7.1f ms\n",
+                        r + 1, p.name.c_str(), t.mapped, t.drawn, t.cpu);
             std::fflush(stdout);
             if (t.mapped < 0 || t.drawn < 0) {
                 std::fprintf(stderr, "%s showed no window\n", p.name.c_str());
@@ -184,6 +256,7 @@ int main(int argc, char** argv) {
             }
             p.mapped.push_back(t.mapped);
             p.drawn.push_back(t.drawn);
+            p.cpu.push_back(t.cpu);
         }
     }
     std::printf("\nSummary (medians of %d runs each, in turn, same display)\n", runs);
@@ -196,6 +269,15 @@ int main(int argc, char** argv) {
                         median(p.mapped) / median(base.mapped),
                         median(p.drawn) / median(base.drawn), goal);
         }
+        std::printf("\n");
+    }
+    std::printf(
+        "\nProcessor time up to the first frame (the program and the processes it "
+        "started; medians)\n");
+    for (const Program& p : programs) {
+        std::printf("%-28s %7.1f ms", p.name.c_str(), median(p.cpu));
+        if (&p != &base)
+            std::printf("   %.2fx", median(p.cpu) / median(base.cpu));
         std::printf("\n");
     }
     XCloseDisplay(display);
