@@ -556,8 +556,12 @@ bool tag_spans(std::string_view s, char mark, std::string_view open, std::string
         std::size_t end = p + 2;
         while (end < s.size() && s[end] == mark)
             ++end;
-        if (pos == 0)
+        if (pos == 0) {
+            // Room for two spans: the line is kept until the document is
+            // done, and growing the text by doubling would keep the slack.
             out.clear();
+            out.reserve(s.size() + 2 * (open.size() + close.size()));
+        }
         out.append(s, pos, i - pos).append(open).append(s, j, end - 2 - j).append(close);
         pos = end;
         i = s.find(mm, end);
@@ -581,7 +585,6 @@ std::string add_inline_tags(const Context& cx, std::string line) {
         {&RegexBank::fontUnderline, '_'},
         {&RegexBank::fontStrike, '-'},
     };
-    std::string spare;
     for (int k = 0; k < 4; ++k) {
         const Font& f = kFonts[k];
         if (!has_pair(line, f.mark))
@@ -592,8 +595,9 @@ std::string add_inline_tags(const Context& cx, std::string line) {
         const std::string& open = *cx.inline_tags.font_open[k];
         const std::string& close = *cx.inline_tags.font_close[k];
         if (line.find('\n') == std::string::npos) {
-            if (tag_spans(line, f.mark, open, close, spare))
-                line.swap(spare);
+            std::string tagged;
+            if (tag_spans(line, f.mark, open, close, tagged))
+                line = std::move(tagged);
         } else {
             // "." stops at a line feed; such a line is left to the pattern.
             line = (cx.rx.*f.rx)
