@@ -2,6 +2,7 @@
 
 #include <array>
 #include <limits>
+#include <optional>
 
 #include "quillmark/block_master.h"
 #include "quillmark/links.h"
@@ -96,6 +97,96 @@ bool may_hold_link(std::string_view line) {
 bool has_pair(std::string_view line, char c) {
     const char pair[2] = {c, c};
     return line.find(std::string_view(pair, 2)) != std::string_view::npos;
+}
+
+// White space as the patterns see it (\s); ASCII from a table read off the
+// pattern engine itself, other characters by asking it.
+bool space_at(std::string_view s, std::size_t p) {
+    static const Regex space(R"(\s)");
+    static const std::array<bool, 128> ascii = [] {
+        std::array<bool, 128> t{};
+        for (std::size_t c = 0; c < t.size(); ++c) {
+            const char ch = static_cast<char>(c);
+            t[c] = space.match(std::string_view(&ch, 1), 0, Utf::kTrusted).has_value();
+        }
+        return t;
+    }();
+    const auto c = static_cast<unsigned char>(s[p]);
+    if (c < 0x80)
+        return ascii[c];
+    return space.match(s, p, Utf::kTrusted).has_value();
+}
+
+std::size_t char_size(unsigned char c) {
+    return c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+}
+
+// A span of one mark M as its pattern "MM([^\s](|.*?[^\s])M*)MM" finds it
+// (font marks, and the monospace, raw and tagged spans) in a line without
+// line feeds: its start, its content and its end.
+struct Span {
+    std::size_t start, content, content_end, end;
+};
+
+// The first span of `mark` that opens at or after `from`.
+//
+// A span that opens at i (an "MM") needs a character that is no blank at
+// j = i + 2; it closes at the first "MM" at or after the end k of that
+// character whose preceding character is no blank (at k that is the one at
+// j), and it takes in the whole run of marks there, of which the last two
+// close it. When no such "MM" follows k, none follows any later opening
+// either, so a line is read once whatever it holds.
+std::optional<Span> next_span(std::string_view s, char mark, std::size_t from) {
+    const char pair[2] = {mark, mark};
+    const std::string_view mm(pair, 2);
+    for (std::size_t i = s.find(mm, from); i != std::string_view::npos; i = s.find(mm, i + 1)) {
+        const std::size_t j = i + 2;
+        if (j >= s.size())
+            return std::nullopt;
+        if (space_at(s, j))
+            continue;
+        const std::size_t k = j + char_size(static_cast<unsigned char>(s[j]));
+        std::size_t p = s.find(mm, k);
+        while (p != std::string_view::npos && p > k) {
+            std::size_t before = p - 1;
+            while ((static_cast<unsigned char>(s[before]) & 0xC0) == 0x80)
+                --before;
+            if (!space_at(s, before))
+                break;
+            p = s.find(mm, p + 1);
+        }
+        if (p == std::string_view::npos)
+            return std::nullopt;
+        std::size_t end = p + 2;
+        while (end < s.size() && s[end] == mark)
+            ++end;
+        return Span{i, j, end - 2, end};
+    }
+    return std::nullopt;
+}
+
+// Tags every span of one font mark; the result goes to `out`. Returns whether
+// there was a span.
+bool tag_spans(std::string_view s, char mark, std::string_view open, std::string_view close,
+               std::string& out) {
+    std::size_t pos = 0;  // copied up to here
+    for (std::optional<Span> m = next_span(s, mark, 0); m; m = next_span(s, mark, m->end)) {
+        if (pos == 0) {
+            // Room for two spans: the line is kept until the document is
+            // done, and growing the text by doubling would keep the slack.
+            out.clear();
+            out.reserve(s.size() + 2 * (open.size() + close.size()));
+        }
+        out.append(s, pos, m->start - pos)
+            .append(open)
+            .append(s, m->content, m->content_end - m->content)
+            .append(close);
+        pos = m->end;
+    }
+    if (pos == 0)
+        return false;
+    out.append(s, pos, std::string_view::npos);
+    return true;
 }
 
 }  // namespace
@@ -375,25 +466,39 @@ std::string MaskMaster::mask(const Context& cx, std::string line) {
     for (int k = 0; k < 3; ++k)
         present[k] = has_pair(line, marks[k]);
     if (present[0] || present[1] || present[2]) {
+        // By hand, or by the patterns on a line with a line feed ("." stops
+        // there).
+        const bool by_hand = line.find('\n') == std::string::npos;
+        auto find = [&](int k, std::size_t from) -> std::optional<Span> {
+            if (by_hand)
+                return next_span(line, marks[k], from);
+            std::optional<Match> m = pats[k]->search(line, from, Utf::kTrusted);
+            if (!m)
+                return std::nullopt;
+            return Span{m->start(), m->start(1), m->end(1), m->end()};
+        };
+        // Each kind's next span, kept while it lies ahead: a span found from
+        // an earlier place is the first one from any later place before it.
+        std::optional<Span> next[3];
         std::string out;
         std::size_t pos = 0;
         for (;;) {
-            std::optional<Match> best;
             int kind = -1;
             for (int k = 0; k < 3; ++k) {
                 if (!present[k])
                     continue;
-                std::optional<Match> m = pats[k]->search(line, pos, Utf::kTrusted);
-                if (!m) {
+                if (!next[k] || next[k]->start < pos)
+                    next[k] = find(k, pos);
+                if (!next[k]) {
                     present[k] = false;
-                } else if (!best || m->start() < best->start()) {
-                    best = std::move(m);
+                } else if (kind < 0 || next[k]->start < next[kind]->start) {
                     kind = k;
                 }
             }
-            if (!best)
+            if (kind < 0)
                 break;
-            std::string text = best->str(1);
+            const Span best = *next[kind];
+            std::string text = line.substr(best.content, best.content_end - best.content);
             std::string_view word;
             if (kind == 0) {
                 if (cx.target == Target::tex)
@@ -410,11 +515,13 @@ std::string MaskMaster::mask(const Context& cx, std::string line) {
                 mono_.push_back(doEscapeOwned(cx.target, std::move(text)));
                 word = MASK_MONO;
             }
-            out.append(line, pos, best->start() - pos).append(word);
-            pos = best->end();
+            out.append(line, pos, best.start - pos).append(word);
+            pos = best.end;
         }
-        if (pos > 0)
-            line = out + line.substr(pos);
+        if (pos > 0) {
+            out.append(line, pos, std::string::npos);
+            line = std::move(out);
+        }
     }
 
     // Links: a named link wins when it starts strictly before the plain one;
@@ -493,86 +600,6 @@ std::string MaskMaster::undo(const Context& cx, std::string line) const {
     }
     return line;
 }
-
-namespace {
-
-// White space as the patterns see it (\s); ASCII from a table read off the
-// pattern engine itself, other characters by asking it.
-bool space_at(std::string_view s, std::size_t p) {
-    static const Regex space(R"(\s)");
-    static const std::array<bool, 128> ascii = [] {
-        std::array<bool, 128> t{};
-        for (std::size_t c = 0; c < t.size(); ++c) {
-            const char ch = static_cast<char>(c);
-            t[c] = space.match(std::string_view(&ch, 1), 0, Utf::kTrusted).has_value();
-        }
-        return t;
-    }();
-    const auto c = static_cast<unsigned char>(s[p]);
-    if (c < 0x80)
-        return ascii[c];
-    return space.match(s, p, Utf::kTrusted).has_value();
-}
-
-std::size_t char_size(unsigned char c) {
-    return c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-}
-
-// Tags the spans of one font mark M the way its pattern does,
-// "MM([^\s](|.*?[^\s])M*)MM", for a line without line feeds; the result goes
-// to `out`. Returns whether there was a span.
-//
-// A span that opens at i (the first "MM" not yet used) needs a character
-// that is no blank at j = i + 2; it closes at the first "MM" at or after the
-// end k of that character whose preceding character is no blank (at k that
-// is the one at j), and it takes in the whole run of marks there, of which
-// the last two close it. When no such "MM" follows k, none follows any later
-// opening either, so the line is read once.
-bool tag_spans(std::string_view s, char mark, std::string_view open, std::string_view close,
-               std::string& out) {
-    const char pair[2] = {mark, mark};
-    const std::string_view mm(pair, 2);
-    std::size_t pos = 0;  // copied up to here
-    for (std::size_t i = s.find(mm); i != std::string_view::npos;) {
-        const std::size_t j = i + 2;
-        if (j >= s.size())
-            break;
-        if (space_at(s, j)) {
-            i = s.find(mm, i + 1);
-            continue;
-        }
-        const std::size_t k = j + char_size(static_cast<unsigned char>(s[j]));
-        std::size_t p = s.find(mm, k);
-        while (p != std::string_view::npos && p > k) {
-            std::size_t before = p - 1;
-            while ((static_cast<unsigned char>(s[before]) & 0xC0) == 0x80)
-                --before;
-            if (!space_at(s, before))
-                break;
-            p = s.find(mm, p + 1);
-        }
-        if (p == std::string_view::npos)
-            break;
-        std::size_t end = p + 2;
-        while (end < s.size() && s[end] == mark)
-            ++end;
-        if (pos == 0) {
-            // Room for two spans: the line is kept until the document is
-            // done, and growing the text by doubling would keep the slack.
-            out.clear();
-            out.reserve(s.size() + 2 * (open.size() + close.size()));
-        }
-        out.append(s, pos, i - pos).append(open).append(s, j, end - 2 - j).append(close);
-        pos = end;
-        i = s.find(mm, end);
-    }
-    if (pos == 0)
-        return false;
-    out.append(s, pos, std::string_view::npos);
-    return true;
-}
-
-}  // namespace
 
 std::string add_inline_tags(const Context& cx, std::string line) {
     struct Font {

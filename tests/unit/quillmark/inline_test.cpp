@@ -202,6 +202,55 @@ TEST(FontMarks, MatchedByHandAsByThePatterns) {
     }
 }
 
+// The monospace, raw and tagged spans are found by hand as well: the earliest
+// of the three kinds first, each replaced by its mask word.
+std::string masked_by_patterns(const Context& cx, const std::string& line) {
+    const Regex* patterns[] = {&cx.rx.tagged, &cx.rx.raw, &cx.rx.fontMono};
+    const std::string_view words[] = {MASK_TAGGED, MASK_RAW, MASK_MONO};
+    std::string out;
+    std::size_t pos = 0;
+    for (;;) {
+        std::optional<Match> best;
+        int kind = -1;
+        for (int k = 0; k < 3; ++k) {
+            std::optional<Match> m = patterns[k]->search(line, pos);
+            if (m && (!best || m->start() < best->start())) {
+                best = std::move(m);
+                kind = k;
+            }
+        }
+        if (!best)
+            break;
+        out.append(line, pos, best->start() - pos).append(words[kind]);
+        pos = best->end();
+    }
+    return out.append(line, pos, std::string::npos);
+}
+
+TEST(MaskedSpans, FoundByHandAsByThePatterns) {
+    const std::vector<std::string> pieces = {
+        "``", "`",  "\"\"", "\"",       "''",           "'", " ",   "a",
+        "bc", "\t", "\n",   "\xC2\xA0", "\xE2\x80\x83", "é", "```", "**"};
+    std::uint64_t state = 0x853C49E6748FEA9Bull;
+    auto next = [&state]() {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    Settings s = settings("html");
+    const Context cx(s);
+    MaskMaster masks;
+    for (int round = 0; round < 30000; ++round) {
+        std::string line;
+        std::size_t n = 1 + next() % 16;
+        for (std::size_t i = 0; i < n; ++i)
+            line += pieces[next() % pieces.size()];
+        masks.reset();
+        ASSERT_EQ(masks.mask(cx, line), masked_by_patterns(cx, line)) << "line: " << line;
+    }
+}
+
 TEST(Escape, FinalEscapeRestoresProtectedUnderscores) {
     EXPECT_EQ(doFinalEscape(Target::tex, "a_b vvvvTexUndervvvv vvvUnderscoreInRawTextvvv"),
               "a\\_b _ _");
