@@ -269,20 +269,24 @@ std::string fill2(std::string_view tag, std::string_view first, std::string_view
 std::string replace_mark(std::string_view text, std::string_view mark, std::string_view value,
                          bool all) {
     std::string out;
+    out.reserve(text.size() + value.size());
+    std::size_t pos = 0;  // copied up to here
     std::size_t i = 0;
-    bool done = false;
-    while (i < text.size()) {
-        bool hit = !done && i + mark.size() <= text.size();
+    while (!mark.empty() && i + mark.size() <= text.size()) {
+        bool hit = true;
         for (std::size_t k = 0; hit && k < mark.size(); ++k)
             hit = ieq(text[i + k], mark[k]);
-        if (hit) {
-            out.append(value);
-            i += mark.size();
-            done = !all;
-        } else {
-            out.push_back(text[i++]);
+        if (!hit) {
+            ++i;
+            continue;
         }
+        out.append(text, pos, i - pos).append(value);
+        i += mark.size();
+        pos = i;
+        if (!all)
+            break;
     }
+    out.append(text, pos, std::string_view::npos);
     return out;
 }
 
