@@ -200,7 +200,6 @@ InsertMenu::InsertMenu(MainWindow& main_window) : main_window_(main_window) {
         g_clear_error(&error);
     }
     set_images();
-    setup_link_creator();
 
     button_ = std::make_unique<ToolbarMenuButton>("list-add", popup_menu(), _("Insert"));
     button_->set_tooltip(_("Insert images, files, links and other content"));
@@ -272,6 +271,7 @@ void InsertMenu::setup_link_creator() {
     if (!dialog || !location || !name) {
         return;
     }
+    link_creator_ready_ = true;
     gtk_window_set_transient_for(GTK_WINDOW(dialog), main_window_.main_frame);
     auto update = +[](GtkEditable* editable, gpointer dialog) {
         bool filled = gtk_entry_get_text_length(GTK_ENTRY(editable)) > 0;
@@ -420,6 +420,10 @@ InsertMenu::Result InsertMenu::on_insert_link(const std::string& selection) {
     auto* name_entry = main_window_.get_object<GtkEntry>("link_name_entry");
     if (!dialog || !location_entry || !name_entry) {
         return {};
+    }
+    // The dialog is built when first asked for (not with the window).
+    if (!link_creator_ready_) {
+        setup_link_creator();
     }
     // The selection stays in the text while the dialog is open: the link
     // replaces it on OK, and a cancelled dialog leaves the text as it was.

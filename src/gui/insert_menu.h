@@ -64,6 +64,7 @@ class InsertMenu {
     MainWindow& main_window_;
     std::unique_ptr<ToolbarMenuButton> button_;
     GtkEntry* width_entry_ = nullptr;
+    bool link_creator_ready_ = false;
 };
 
 // Each line of the text (line terminators dropped) after `marker` and a

@@ -93,38 +93,81 @@ constexpr int TAG_PANE_WIDTH = 260;
 
 namespace {
 
-// The objects of the window description built with the window: everything
-// but the file choosers.
+// The objects of the window description built with the window: the window
+// itself and the dialogs its parts set up at once.
 const gchar* const kShownAtStart[] = {
-    "accelgroup1",  "mode_button_sizegroup", "main_frame",        "preview_image",
-    "edit_image",   "stats_dialog",          "save_error_dialog", "new_entry_dialog",
-    "link_creator", "about_dialog",          "options_dialog",    nullptr};
+    "accelgroup1", "mode_button_sizegroup", "main_frame",     "preview_image",
+    "edit_image",  "stats_dialog",          "options_dialog", nullptr};
 
-// The file choosers, each built with the objects it needs on first use.
-struct BuiltOnFirstUse {
-    const char* id;
-    const gchar* const objects[3];
+// The parts built the first time one of their objects is asked for: the file
+// choosers (one of them with the label it shows), and the dialogs that are
+// only fetched when they are shown.
+const gchar* const kBuiltOnFirstUse[][3] = {
+    {"dir_chooser", "dir_chooser_label", nullptr},
+    {"picture_chooser", nullptr, nullptr},
+    {"file_chooser", nullptr, nullptr},
+    {"backup_dialog", nullptr, nullptr},
+    {"save_error_dialog", nullptr, nullptr},
+    {"new_entry_dialog", nullptr, nullptr},
+    {"link_creator", nullptr, nullptr},
+    {"about_dialog", nullptr, nullptr},
 };
-const BuiltOnFirstUse kBuiltOnFirstUse[] = {
-    {"dir_chooser", {"dir_chooser", "dir_chooser_label", nullptr}},
-    {"dir_chooser_label", {"dir_chooser", "dir_chooser_label", nullptr}},
-    {"picture_chooser", {"picture_chooser", nullptr, nullptr}},
-    {"file_chooser", {"file_chooser", nullptr, nullptr}},
-    {"backup_dialog", {"backup_dialog", nullptr, nullptr}},
-};
+
+// Which top-level object of the description holds each object id.
+std::map<std::string, std::string> read_top_levels(const std::string& ui_file) {
+    struct State {
+        std::map<std::string, std::string> tops;
+        std::string top;
+        int depth = 0;  // of <object> elements
+    } state;
+    GMarkupParser parser{};
+    parser.start_element = [](GMarkupParseContext*, const gchar* element, const gchar** names,
+                              const gchar** values, gpointer data, GError**) {
+        if (std::strcmp(element, "object") != 0)
+            return;
+        auto* st = static_cast<State*>(data);
+        for (int i = 0; names[i]; ++i) {
+            if (std::strcmp(names[i], "id") != 0)
+                continue;
+            if (st->depth == 0)
+                st->top = values[i];
+            st->tops[values[i]] = st->top;
+        }
+        ++st->depth;
+    };
+    parser.end_element = [](GMarkupParseContext*, const gchar* element, gpointer data, GError**) {
+        if (std::strcmp(element, "object") == 0)
+            --static_cast<State*>(data)->depth;
+    };
+    gchar* text = nullptr;
+    gsize length = 0;
+    if (g_file_get_contents(ui_file.c_str(), &text, &length, nullptr)) {
+        GMarkupParseContext* context =
+            g_markup_parse_context_new(&parser, GMarkupParseFlags(0), &state, nullptr);
+        g_markup_parse_context_parse(context, text, gssize(length), nullptr);
+        g_markup_parse_context_free(context);
+        g_free(text);
+    }
+    return state.tops;
+}
 
 }  // namespace
 
 GObject* MainWindow::object(const char* id) const {
     if (GObject* found = gtk_builder_get_object(builder, id))
         return found;
-    for (const BuiltOnFirstUse& part : kBuiltOnFirstUse) {
-        if (std::strcmp(part.id, id) != 0)
+    if (!top_levels_)
+        top_levels_ = read_top_levels(ui_file_);
+    auto top = top_levels_->find(id);
+    if (top == top_levels_->end())
+        return nullptr;
+    for (const auto& part : kBuiltOnFirstUse) {
+        if (top->second != part[0] && (!part[1] || top->second != part[1]))
             continue;
         GError* error = nullptr;
-        if (!gtk_builder_add_objects_from_file(builder, ui_file_.c_str(),
-                                               const_cast<gchar**>(part.objects), &error)) {
-            log::error(std::string("Cannot load ") + part.id + " from " + ui_file_ + ": " +
+        if (!gtk_builder_add_objects_from_file(builder, ui_file_.c_str(), const_cast<gchar**>(part),
+                                               &error)) {
+            log::error("Cannot load " + top->second + " from " + ui_file_ + ": " +
                        (error ? error->message : "unknown error"));
             g_clear_error(&error);
             return nullptr;

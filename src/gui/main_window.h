@@ -14,6 +14,7 @@
 #include <gtksourceview/gtksource.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -211,9 +212,10 @@ class MainWindow : public JournalWindow {
     GtkDialog* version_dialog = nullptr;
 
     // Fetches an object of the window description by id. The file choosers
-    // are built the first time one of their objects is asked for: building
-    // them costs more than the rest of the window, and many sessions never
-    // open one.
+    // and the dialogs fetched only when shown (new entry, link, about, save
+    // error) are built the first time one of their objects is asked for:
+    // together they cost more than the rest of the window, and many sessions
+    // never open one.
     template <typename T = GObject>
     T* get_object(const char* id) const {
         return reinterpret_cast<T*>(object(id));
@@ -223,6 +225,9 @@ class MainWindow : public JournalWindow {
     // Whether a template is being edited (template mode).
     bool editing_template() const;
     GObject* object(const char* id) const;
+    // Object id -> the top-level object of the description that holds it;
+    // read when a part built on first use is first asked for.
+    mutable std::optional<std::map<std::string, std::string>> top_levels_;
     void connect_handlers();
     void set_shortcuts();
     void set_tooltips();

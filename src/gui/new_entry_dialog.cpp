@@ -6,14 +6,17 @@
 namespace dayleaf {
 
 NewEntryDialog::NewEntryDialog(MainWindow& main_window)
-    : main_window_(main_window),
-      journal_(main_window.journal),
-      dialog_(main_window.get_object<GtkDialog>("new_entry_dialog")),
-      categories_(std::make_unique<CustomComboBoxEntry>(
-          main_window.get_object<GtkComboBox>("categories_combo_box"))),
-      entries_(std::make_unique<CustomComboBoxEntry>(
-          main_window.get_object<GtkComboBox>("entry_combo_box"))) {
-    gtk_window_set_transient_for(GTK_WINDOW(dialog_), main_window.main_frame);
+    : main_window_(main_window), journal_(main_window.journal) {}
+
+void NewEntryDialog::build() {
+    if (dialog_)
+        return;
+    dialog_ = main_window_.get_object<GtkDialog>("new_entry_dialog");
+    categories_ = std::make_unique<CustomComboBoxEntry>(
+        main_window_.get_object<GtkComboBox>("categories_combo_box"));
+    entries_ = std::make_unique<CustomComboBoxEntry>(
+        main_window_.get_object<GtkComboBox>("entry_combo_box"));
+    gtk_window_set_transient_for(GTK_WINDOW(dialog_), main_window_.main_frame);
     for (GtkEntry* entry : {categories_->entry(), entries_->entry()}) {
         connect<void(GtkEntry*)>(entry, "activate", [this](GtkEntry*) { respond(); });
     }
@@ -30,12 +33,14 @@ void NewEntryDialog::respond() {
 }
 
 void NewEntryDialog::on_category_changed() {
+    build();
     std::string category = categories_->get_active_text();
     entries_->set_entries(journal_.get_entries(category));
     gtk_dialog_set_response_sensitive(dialog_, GTK_RESPONSE_OK, !category.empty());
 }
 
 void NewEntryDialog::show_dialog(const std::string& category) {
+    build();
     entries_->clear();
     if (categories_tree_view) {
         categories_->set_entries(categories_tree_view->categories);

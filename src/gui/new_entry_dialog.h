@@ -17,7 +17,8 @@ class MainWindow;
 
 class NewEntryDialog {
   public:
-    // Fetches new_entry_dialog and its two combo boxes from the window's builder.
+    // The dialog (new_entry_dialog and its two combo boxes of the window's
+    // description) is fetched and set up when it is first needed.
     explicit NewEntryDialog(MainWindow& main_window);
     NewEntryDialog(const NewEntryDialog&) = delete;
     NewEntryDialog& operator=(const NewEntryDialog&) = delete;
@@ -30,16 +31,26 @@ class NewEntryDialog {
     void show_dialog(const std::string& category = "");
     void on_category_changed();
 
-    GtkDialog* dialog() const { return dialog_; }
-    CustomComboBoxEntry& category_combo_box() { return *categories_; }
-    CustomComboBoxEntry& entry_combo_box() { return *entries_; }
+    GtkDialog* dialog() {
+        build();
+        return dialog_;
+    }
+    CustomComboBoxEntry& category_combo_box() {
+        build();
+        return *categories_;
+    }
+    CustomComboBoxEntry& entry_combo_box() {
+        build();
+        return *entries_;
+    }
 
   private:
+    void build();
     void respond();
 
     MainWindow& main_window_;
     Journal& journal_;
-    GtkDialog* dialog_;
+    GtkDialog* dialog_ = nullptr;
     std::unique_ptr<CustomComboBoxEntry> categories_;
     std::unique_ptr<CustomComboBoxEntry> entries_;
 };
