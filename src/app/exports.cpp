@@ -82,13 +82,20 @@ std::string get_export_markup(const std::vector<const Day*>& days, const ExportC
     if (choice.is_filtered)
         categories = choice.exported_categories;
 
+    const std::vector<const Day*> chosen = choose_days(days, choice);
+    // Room for every text and a little more for each day's title and tags,
+    // so that a long journal is not copied again and again as it grows.
+    std::size_t size = 0;
+    for (const Day* day : chosen)
+        size += day->text().size() + 160;
     std::string markup;
-    for (const Day* day : choose_days(days, choice)) {
+    markup.reserve(size);
+    for (const Day* day : chosen) {
         if (choice.is_filtered && !carries_one_of(*day, choice.exported_categories))
             continue;
-        markup +=
-            markup::get_markup_for_day(*day, target, choice.include_text, choice.include_tags,
-                                       categories, format_date(choice.date_format, day->date()));
+        markup::append_markup_for_day(markup, *day, target, choice.include_text,
+                                      choice.include_tags, categories,
+                                      format_date(choice.date_format, day->date()));
     }
     return markup;
 }

@@ -615,15 +615,29 @@ std::string get_markup_for_day(const Day& day, const std::string& target, bool w
                                bool with_tags,
                                const std::optional<std::vector<std::string>>& categories,
                                const std::string& date) {
-    std::string export_string;
+    std::string out;
+    append_markup_for_day(out, day, target, with_text, with_tags, categories, date);
+    return out;
+}
+
+void append_markup_for_day(std::string& out, const Day& day, const std::string& target,
+                           bool with_text, bool with_tags,
+                           const std::optional<std::vector<std::string>>& categories,
+                           std::string_view date) {
+    const std::size_t start = out.size();
     if (!date.empty()) {
         // An anchor that links to this day can point at.
-        if (target == "html")
-            export_string += "''<span id=\"" + day.str() + "\"></span>''\n";
-        export_string += "= " + date + " =\n\n";
+        if (target == "html") {
+            out += "''<span id=\"";
+            out += day.str();
+            out += "\"></span>''\n";
+        }
+        out += "= ";
+        out += date;
+        out += " =\n\n";
     }
     if (with_text)
-        export_string += day.text();
+        out += day.text();
 
     CategoryPairs selected;
     if (with_tags) {
@@ -644,27 +658,46 @@ std::string get_markup_for_day(const Day& day, const std::string& target, bool w
     }
 
     if (!selected.empty()) {
-        export_string += "\n\n\n" + convert_categories_to_markup(selected, with_text);
+        out += "\n\n\n";
+        append_categories_markup(out, selected, with_text);
     } else if (with_text) {
-        export_string += "\n\n";
+        out += "\n\n";
     }
-    if (!selected.empty() || with_text)
-        return export_string + "\n\n\n";
-    return "";
+    if (!selected.empty() || with_text) {
+        out += "\n\n\n";
+    } else {
+        out.resize(start);  // nothing of the day, not even its title
+    }
 }
 
 std::string convert_categories_to_markup(
     const std::vector<std::pair<std::string, std::vector<std::string>>>& categories,
     bool with_title) {
     std::string markup;
-    if (with_title)
-        markup += std::string("== ") + _("Tags") + " ==\n";
-    for (const auto& [category, entries] : categories) {
-        markup += "- " + category + "\n";
-        for (const std::string& entry : entries)
-            markup += "  - " + entry + "\n";
+    append_categories_markup(markup, categories, with_title);
+    return markup;
+}
+
+void append_categories_markup(
+    std::string& out,
+    const std::vector<std::pair<std::string, std::vector<std::string>>>& categories,
+    bool with_title) {
+    if (with_title) {
+        out += "== ";
+        out += _("Tags");
+        out += " ==\n";
     }
-    return markup + "\n\n";
+    for (const auto& [category, entries] : categories) {
+        out += "- ";
+        out += category;
+        out += '\n';
+        for (const std::string& entry : entries) {
+            out += "  - ";
+            out += entry;
+            out += '\n';
+        }
+    }
+    out += "\n\n";
 }
 
 }  // namespace dayleaf::markup

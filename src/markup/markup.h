@@ -130,12 +130,21 @@ std::string get_markup_for_day(const Day& day, const std::string& target, bool w
                                bool with_tags = true,
                                const std::optional<std::vector<std::string>>& categories = {},
                                const std::string& date = "");
+// The same, appended to `out` (an export gathers every day into one text).
+void append_markup_for_day(std::string& out, const Day& day, const std::string& target,
+                           bool with_text, bool with_tags,
+                           const std::optional<std::vector<std::string>>& categories,
+                           std::string_view date);
 
 // Quillmark text that lists the categories with their entries, with the
 // translated title "Tags" when `with_title`.
 std::string convert_categories_to_markup(
     const std::vector<std::pair<std::string, std::vector<std::string>>>& categories,
     bool with_title = true);
+void append_categories_markup(
+    std::string& out,
+    const std::vector<std::pair<std::string, std::vector<std::string>>>& categories,
+    bool with_title);
 
 }  // namespace markup
 }  // namespace dayleaf

@@ -34,6 +34,7 @@ void append(std::vector<std::string>& out, std::vector<std::string>&& more) {
         out = std::move(more);
         return;
     }
+    out.reserve(out.size() + more.size());
     for (std::string& s : more)
         out.push_back(std::move(s));
 }
@@ -432,6 +433,10 @@ std::vector<std::string> BlockMaster::list(Block& b) {
 
     bool wide = false;
     std::vector<std::string> items;
+    std::size_t lines = 0;
+    for (const Item& item : b.items)
+        lines += item.size() + 1;
+    items.reserve(lines);
     int count = 0;
     for (Item& item : b.items) {
         ++count;
@@ -464,8 +469,18 @@ std::vector<std::string> BlockMaster::list(Block& b) {
             } else if (first.find(SEPARATOR) == std::string::npos) {
                 items.push_back(std::move(first));
             } else {
-                items.push_back(
-                    unicode::replace_all(first, std::string_view(&SEPARATOR, 1), opener));
+                // Every separator becomes the opener (mostly the one in front).
+                std::string line;
+                line.reserve(first.size() + opener.size());
+                std::size_t from = 0;
+                for (std::size_t at = first.find(SEPARATOR); at != std::string::npos;
+                     at = first.find(SEPARATOR, from)) {
+                    line.append(first, from, at - from);
+                    line += opener;
+                    from = at + 1;
+                }
+                line.append(first, from, std::string::npos);
+                items.push_back(std::move(line));
             }
         }
         for (std::size_t i = next; i < item.size(); ++i) {
@@ -497,6 +512,7 @@ std::vector<std::string> BlockMaster::list(Block& b) {
     bool outer_tags = !hot.listnotnested || depth == 1;
 
     std::vector<std::string> out;
+    out.reserve(items.size() + 4);
     if (should_add_blank_line(true, b.name))
         out.emplace_back();
     if (!open.empty() && outer_tags)

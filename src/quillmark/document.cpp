@@ -2,6 +2,7 @@
 // pass over the assembled document.
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 
@@ -273,6 +274,8 @@ class Finisher {
             FilterList& postproc = config.filters("postproc");
             compile_filters(postproc, "Invalid PostProc filter regex");
             postproc_ = &postproc;
+            pure_ = std::none_of(postproc.begin(), postproc.end(),
+                                 [](const Filter& f) { return static_cast<bool>(f.apply); });
         }
     }
 
@@ -293,12 +296,41 @@ class Finisher {
   private:
     template <class Put>
     void finish(std::string& line, Put& put) const {
-        if (postproc_)
-            postprocess(*postproc_, line);
+        if (postproc_) {
+            if (pure_ && line.size() <= kShortLine) {
+                filter_short(line);
+            } else {
+                postprocess(*postproc_, line);
+            }
+        }
         put(line);
     }
 
+    // Short lines repeat (blank lines, tags alone on their line, list items
+    // of the same tags): the last result for such a line is kept. Pattern
+    // filters give the same line for the same line, so the kept result is
+    // what filtering it again would give.
+    void filter_short(std::string& line) const {
+        Memo& slot = memo_[std::hash<std::string_view>{}(line) % memo_.size()];
+        if (slot.used && slot.in == line) {
+            line = slot.out;
+            return;
+        }
+        std::string in = line;
+        postprocess(*postproc_, line);
+        slot.in = std::move(in);
+        slot.out = line;
+        slot.used = true;
+    }
+
+    static constexpr std::size_t kShortLine = 48;
+    struct Memo {
+        std::string in, out;
+        bool used = false;
+    };
     const FilterList* postproc_ = nullptr;
+    bool pure_ = true;  // no filter written in code
+    mutable std::array<Memo, 256> memo_;
 };
 
 }  // namespace
@@ -316,8 +348,7 @@ namespace {
 // The document's parts in order, finished and joined with line feeds into one
 // text; each line is let go once it is copied, so that a long document is not
 // held twice.
-std::string finish_text(std::initializer_list<std::vector<std::string>*> parts,
-                        Settings& config) {
+std::string finish_text(std::initializer_list<std::vector<std::string>*> parts, Settings& config) {
     std::size_t size = 0;
     for (const std::vector<std::string>* part : parts) {
         for (const std::string& line : *part)

@@ -43,11 +43,15 @@ std::string valid(std::string_view line) {
 struct Shape {
     explicit Shape(std::string_view line) {
         c0 = line.empty() ? 0 : static_cast<unsigned char>(line[0]);
+        triple = line.size() >= 3 && line[1] == line[0] && line[2] == line[0];
         std::size_t f = line.find_first_not_of(' ');
         lead = f == std::string_view::npos ? '\0' : line[f];
     }
     bool printable() const { return c0 > 0x20 && c0 < 0x7f; }
-    bool may_area() const { return c0 == '`' || c0 == '"' || c0 == '\'' || c0 == '%'; }
+    // Every area line begins with its delimiter three times.
+    bool may_area() const {
+        return triple && (c0 == '`' || c0 == '"' || c0 == '\'' || c0 == '%');
+    }
     bool may_blank() const { return !printable(); }
     bool may_quote() const { return c0 == '\t'; }
     bool may_table() const { return lead == '|'; }
@@ -55,6 +59,7 @@ struct Shape {
     bool may_list() const { return lead == '-' || lead == '+' || lead == ':'; }
 
     unsigned char c0;
+    bool triple;
     char lead;
 };
 

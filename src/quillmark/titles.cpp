@@ -28,6 +28,8 @@ TitleMaster::TitleMaster(const Context& cx)
                 bare.push_back(c);
         }
         t.untitled = replace_mark(bare, "~A~", "");
+        t.title_bare = replace_mark(t.title, "~A~", "");
+        t.numtitle_bare = replace_mark(t.numtitle, "~A~", "");
     }
 }
 
@@ -114,7 +116,10 @@ std::vector<std::string> TitleMaster::get(int block_count) {
     }
     const std::string& anchor_tag = cx_.tags["anchor"];
     anchor = !anchor.empty() && !anchor_tag.empty() ? fill(anchor_tag, anchor) : std::string();
-    std::string tag = replace_mark(tag_, "~A~", anchor);
+    const LevelTags& lt = level_tags_[static_cast<std::size_t>(level_)];
+    std::string tag = !anchor.empty() ? replace_mark(tag_, "~A~", anchor)
+                      : numbered_     ? lt.numtitle_bare
+                                      : lt.title_bare;
 
     std::string full = count_id_.empty() ? txt_ : count_id_ + " " + txt_;
     full = doEscapeOwned(cx_.target, std::move(full));

@@ -46,11 +46,13 @@ class TitleMaster {
     // The tags of one title level, looked up once per conversion: every
     // title reads them.
     struct LevelTags {
-        std::string title;     // the title tag ("title1", or "title1Open" in blocks)
-        std::string numtitle;  // the same for numbered titles
-        std::string close;     // "title1Close"
+        std::string title;                    // the title tag ("title1", or "title1Open" in blocks)
+        std::string numtitle;                 // the same for numbered titles
+        std::string close;                    // "title1Close"
         std::string block_open, block_close;  // "blockTitle1Open", "blockTitle1Close"
-        std::string untitled;  // the open tag of an untitled section
+        std::string untitled;                 // the open tag of an untitled section
+        // The title tags without an anchor (most titles have none).
+        std::string title_bare, numtitle_bare;
     };
 
     const Context& cx_;

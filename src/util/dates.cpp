@@ -2,8 +2,11 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "util/i18n.h"
@@ -63,9 +66,26 @@ std::string locale_strftime(const std::string& utf8_format, const std::tm& tm) {
     std::string format = utf8_format;
     bool converted_format = false;
     if (!utf8_locale) {
-        if (gchar* converted = g_locale_from_utf8(format.c_str(), -1, nullptr, nullptr, nullptr)) {
-            format = converted;
-            g_free(converted);
+        // An export formats one date per day with the same format: its
+        // conversion is kept for the next call in the same charset.
+        struct Memo {
+            std::string charset, in, out;
+            bool converted = false;
+        };
+        thread_local Memo memo;
+        if (memo.charset != charset || memo.in != utf8_format) {
+            memo.charset = charset;
+            memo.in = utf8_format;
+            memo.converted = false;
+            if (gchar* converted =
+                    g_locale_from_utf8(format.c_str(), -1, nullptr, nullptr, nullptr)) {
+                memo.out = converted;
+                g_free(converted);
+                memo.converted = true;
+            }
+        }
+        if (memo.converted) {
+            format = memo.out;
             converted_format = true;
         }
     }
@@ -81,7 +101,13 @@ std::string locale_strftime(const std::string& utf8_format, const std::tm& tm) {
     if (n == 0)
         return _("Incorrect date format");
     std::string out(buf.data(), n - 1);
-    if (converted_format) {
+    // ASCII reads the same in these charsets and in UTF-8.
+    const std::string_view name = charset ? charset : "";
+    const bool ascii_superset = name == "ANSI_X3.4-1968" || name == "ASCII" || name == "US-ASCII" ||
+                                name.starts_with("ISO-8859-");
+    const bool ascii = std::all_of(out.begin(), out.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (converted_format && !(ascii_superset && ascii)) {
         if (gchar* converted = g_locale_to_utf8(out.c_str(), -1, nullptr, nullptr, nullptr)) {
             out = converted;
             g_free(converted);
