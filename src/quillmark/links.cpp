@@ -293,13 +293,16 @@ class PlainLinks {
   public:
     explicit PlainLinks(std::string_view s) : s_(s), space_or_at_(s) { next_at_ = s.find('@'); }
 
-    // The first match at or after `from`. With `glued`, a mask word stands
-    // right before `from` (an earlier link ends there): the engine would see
-    // a word character there, so a word boundary at `from` needs a character
-    // that is no word character.
-    std::optional<LinkMatch> next(std::size_t from, bool glued) {
-        if (found_ && (found_->start > from || (found_->start == from && !glued)))
-            return found_;
+    // The first match at or after `from` that starts before `limit`. With
+    // `glued`, a mask word stands right before `from` (an earlier link ends
+    // there): the engine would see a word character there, so a word boundary
+    // at `from` needs a character that is no word character.
+    std::optional<LinkMatch> next(std::size_t from, bool glued, std::size_t limit = npos) {
+        if (found_ && (found_->start > from || (found_->start == from && !glued))) {
+            if (found_->start < limit)
+                return found_;
+            return std::nullopt;
+        }
         std::size_t p = std::max(from, scanned_);
         if (found_) {
             // A named link took the last match in, or ends right before it:
@@ -314,7 +317,8 @@ class PlainLinks {
                 return at < s_.size() && !word_at(s_, at);
             return boundary(s_, at);
         };
-        while (p < s_.size()) {
+        const std::size_t stop = std::min(limit, s_.size());
+        while (p < stop) {
             char c = s_[p];
             if (may_start_url(c) && starts_word(p)) {
                 std::size_t end = url_at(s_, p, space_or_at_);
@@ -343,8 +347,23 @@ class PlainLinks {
             auto u = static_cast<unsigned char>(c);
             p += u < 0x80 ? 1 : u < 0xE0 ? 2 : u < 0xF0 ? 3 : 4;
         }
-        scanned_ = s_.size();
+        // Up to the limit when the scan stopped there (the rest is read by a
+        // later call), else to the end.
+        scanned_ = p < s_.size() && p >= stop ? p : s_.size();
         return std::nullopt;
+    }
+
+    // Whether next() finds a match at `t` when it reaches it, where `t`
+    // follows a blank (a fresh run of login characters).
+    bool match_at(std::size_t t) {
+        if (t >= s_.size() || !boundary(s_, t))
+            return false;
+        if (may_start_url(s_[t]) && url_at(s_, t, space_or_at_) != npos)
+            return true;
+        if (!member(s_, t, kLogin))
+            return false;
+        std::size_t e = run(s_, t, kLogin);
+        return e < s_.size() && s_[e] == '@' && mail_at(s_, e) != npos;
     }
 
   private:
@@ -506,11 +525,24 @@ void for_each_link(const RegexBank& rx, std::string_view line,
     bool brackets = line.find('[') != npos;
     std::size_t pos = 0;
     while (pos < line.size()) {
-        std::optional<LinkMatch> p = plain.next(pos, pos > 0);
+        // A plain link is looked for only up to the next named link, which it
+        // beats when it starts there or before: the address inside a named
+        // link is not read twice.
         std::optional<LinkMatch> n = brackets ? named.next(pos) : std::nullopt;
+        std::optional<LinkMatch> p = plain.next(pos, pos > 0, n ? n->start + 1 : npos);
+        if (!p && n) {
+            // The named link wins. What the plain finder would have found by
+            // reading on decides where it goes on after the named link: a
+            // match inside it is dropped and the finder starts again after
+            // it; a later one is kept. Where the target is a plain address
+            // there is one inside; otherwise the finder reads on as it would.
+            const auto target = static_cast<std::size_t>(n->target.data() - line.data());
+            if (n->target.empty() || !plain.match_at(target))
+                plain.next(n->start + 1, false);
+        }
         if (!p && !n)
             break;
-        const LinkMatch& m = n && (!p || n->start < p->start) ? *n : *p;
+        const LinkMatch& m = p ? *p : *n;
         fn(m);
         pos = m.end;
     }

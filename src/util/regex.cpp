@@ -127,6 +127,123 @@ std::string literal_prefix(std::string_view p) {
     return out;
 }
 
+// The longest run of literal characters that every match holds somewhere
+// after its beginning ("}{file://" in "link\{(.*)\}\{file://(.*)\}"), read
+// outside groups and classes; empty when the pattern has an alternative or
+// an option setting, or anything this reading does not know for certain.
+std::string inner_literal(std::string_view p) {
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        if (p[i] == '\\') {
+            ++i;
+        } else if (p[i] == '|') {
+            return {};
+        } else if (p[i] == '(' && i + 2 < p.size() && p[i + 1] == '?' &&
+                   std::string_view(":P<=!").find(p[i + 2]) == std::string_view::npos) {
+            return {};  // (?i) and other option settings
+        }
+    }
+    auto punct = [](char n) {
+        return (n >= '!' && n <= '/') || (n >= ':' && n <= '@') || (n >= '[' && n <= '`') ||
+               (n >= '{' && n <= '~');
+    };
+    std::string best;
+    std::string run;
+    bool first_run = true;  // the run at the beginning is the prefix's
+    auto end_run = [&]() {
+        if (!first_run && run.size() > best.size())
+            best = run;
+        run.clear();
+        first_run = false;
+    };
+    std::size_t i = 0;
+    while (i < p.size()) {
+        const char c = p[i];
+        bool literal = false;
+        char value = c;
+        std::size_t len = 1;
+        if (c == '\\') {
+            if (i + 1 >= p.size())
+                return {};
+            const char n = p[i + 1];
+            if (punct(n)) {
+                literal = true;
+                value = n;
+            } else if (std::string_view("dDsSwWbBAZz123456789").find(n) == std::string_view::npos ||
+                       (n >= '1' && n <= '9' && i + 2 < p.size() && p[i + 2] >= '0' &&
+                        p[i + 2] <= '9')) {
+                return {};  // \Q, \x{..}, \p{..}, \0, long back references and the like
+            }
+            len = 2;
+        } else if (c == '[') {
+            // A class: to its closing bracket (one right after "[" or "[^"
+            // belongs to it).
+            std::size_t j = i + 1;
+            if (j < p.size() && p[j] == '^')
+                ++j;
+            if (j < p.size() && p[j] == ']')
+                ++j;
+            while (j < p.size() && p[j] != ']') {
+                if (p[j] == '[')
+                    return {};  // [:alpha:] and the like
+                j += p[j] == '\\' ? 2 : 1;
+            }
+            if (j >= p.size())
+                return {};
+            len = j + 1 - i;
+        } else if (c == '(') {
+            // A group, with its nested groups and classes.
+            int depth = 0;
+            std::size_t j = i;
+            for (; j < p.size(); ++j) {
+                if (p[j] == '\\') {
+                    ++j;
+                } else if (p[j] == '[') {
+                    return {};  // classes inside groups are not read here
+                } else if (p[j] == '(') {
+                    ++depth;
+                } else if (p[j] == ')' && --depth == 0) {
+                    break;
+                }
+            }
+            if (j >= p.size())
+                return {};
+            len = j + 1 - i;
+        } else if (c == ')' || c == '*' || c == '+' || c == '?' || c == '{' || c == '}') {
+            return {};
+        } else if (c == '.' || c == '^' || c == '$' || static_cast<unsigned char>(c) >= 0x80) {
+            // Not literal (characters outside ASCII are not read here).
+        } else {
+            literal = true;
+        }
+        std::size_t after = i + len;
+        if (after < p.size() &&
+            (p[after] == '*' || p[after] == '?' || p[after] == '+' || p[after] == '{')) {
+            // A repeated item: a literal repeated at least once still counts,
+            // the run ends after it.
+            if (literal && p[after] == '+')
+                run.push_back(value);
+            end_run();
+            if (p[after] == '{') {
+                std::size_t close = p.find('}', after);
+                if (close == std::string_view::npos)
+                    return {};
+                after = close + 1;
+            } else {
+                ++after;
+            }
+            if (after < p.size() && (p[after] == '?' || p[after] == '+'))
+                ++after;  // lazy or possessive
+        } else if (literal) {
+            run.push_back(value);
+        } else {
+            end_run();
+        }
+        i = after;
+    }
+    end_run();
+    return best.size() >= 2 ? best : std::string();
+}
+
 std::string pcre2_message(int code) {
     PCRE2_UCHAR buf[256];
     pcre2_get_error_message(code, buf, sizeof buf);
@@ -178,7 +295,10 @@ struct Regex::Impl {
     // literal characters (case matters): looked for with a plain search.
     std::string prefix;
     std::size_t prefix_key = 0;  // the prefix's least common byte, looked for first
-    AsciiSet needed;             // the prefix's characters, the first and required bytes
+    // Literal text that every match holds after its beginning, where the
+    // pattern shows one (see inner_literal); case matters.
+    std::string inner;
+    AsciiSet needed;  // the prefix's characters, the first and required bytes
     uint32_t captures = 0;
     std::atomic<bool> limit_logged{false};
     // The pattern as compiled, for its anchored twin.
@@ -254,13 +374,15 @@ Regex::Regex(std::string_view pattern, unsigned flags) : pattern_(pattern), impl
     if (pcre2_pattern_info(impl_->code, PCRE2_INFO_LASTCODETYPE, &type) == 0 && type == 1 &&
         pcre2_pattern_info(impl_->code, PCRE2_INFO_LASTCODEUNIT, &unit) == 0 && usable(unit))
         impl_->required_byte = static_cast<int>(unit);
-    if (!(options & (PCRE2_CASELESS | PCRE2_EXTENDED)))
+    if (!(options & (PCRE2_CASELESS | PCRE2_EXTENDED))) {
         impl_->prefix = literal_prefix(pattern);
+        impl_->inner = inner_literal(pattern);
+    }
     for (std::size_t i = 1; i < impl_->prefix.size(); ++i) {
         if (commonness(impl_->prefix[i]) < commonness(impl_->prefix[impl_->prefix_key]))
             impl_->prefix_key = i;
     }
-    impl_->needed = AsciiSet::of(impl_->prefix);
+    impl_->needed = AsciiSet::of(impl_->prefix + impl_->inner);
     for (int byte : {impl_->first_byte, impl_->required_byte}) {
         if (byte >= 0)
             impl_->needed.add(static_cast<char>(byte));
@@ -277,7 +399,9 @@ bool Regex::cannot_match(std::string_view subject) const {
     };
     if (!impl_->prefix.empty() && !contains_prefix(subject))
         return true;
-    return absent(impl_->first_byte) || absent(impl_->required_byte);
+    if (absent(impl_->first_byte) || absent(impl_->required_byte))
+        return true;
+    return !impl_->inner.empty() && subject.find(impl_->inner) == std::string_view::npos;
 }
 
 bool Regex::contains_prefix(std::string_view subject) const {

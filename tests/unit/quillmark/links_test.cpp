@@ -147,6 +147,16 @@ TEST(Links, AddressKindsAsThePatternsSeeThem) {
     EXPECT_GT(mails, 100);
 }
 
+TEST(Links, AfterANamedLinkWithoutAnAddressTheFinderReadsOn) {
+    // Nothing inside "[a #b]" is a plain address, so the e-mail address after
+    // it begins where it would without the named link (after the dash); with
+    // an address inside, the finder starts again right after the bracket.
+    Masked m = in_one_pass("[a #b]-01x@y.de [c http://d.ef]-02x@y.de");
+    ASSERT_EQ(m.links.size(), 4u);
+    EXPECT_EQ(m.links[1].second, "01x@y.de");
+    EXPECT_EQ(m.links[3].second, "-02x@y.de");
+}
+
 TEST(Links, NeverTakesInAnEarlierLink) {
     // The rescanning rule would read the mask word of the first address as
     // the login of an e-mail address and lose "@y.de".

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <vector>
 
 namespace dayleaf {
 namespace {
@@ -159,6 +161,88 @@ TEST(Regex, ReplaceInAgreesWithSub) {
         EXPECT_EQ(in_place, re.sub(c.templ, c.subject)) << c.pattern << " on " << c.subject;
         EXPECT_EQ(changed, re.contains(c.subject)) << c.pattern << " on " << c.subject;
     }
+}
+
+// replace_in also passes over subjects that lack literal text every match
+// holds after its beginning; on random subjects made of pieces of the
+// patterns it must still replace exactly as sub() does.
+TEST(Regex, ReplaceInWithInnerLiteralsAgreesWithSub) {
+    const char* const patterns[] = {
+        R"(htmladdnormallink\{(.*)\}\{file://(.*)\})",
+        "BEGINEQUATION(.+?)ENDEQUATION",
+        R"(includegraphics\{("?)WIDTH(\d+)-)",
+        "a(b)+cd",
+        "x(?:ab)?cd",
+        "a[}{]b{2}cd",
+        R"((ab)\1cd)",
+        R"(a\bcd)",
+        "ab+cd",
+        "ab*cd",
+        "ab?cd",
+        "a.bcd",
+        "(?=ab)abcd",
+        R"(q\d+xy)",
+        "(a|b)cd",
+        "[ab]cd",
+        R"(a\.b\}c)",
+        "ab{1,2}cd",
+        "a+?bcd",
+        "(a)xy?zw",
+        "(a)x(y)*zw",
+    };
+    const std::vector<std::string> pieces = {"a",
+                                             "b",
+                                             "c",
+                                             "d",
+                                             "x",
+                                             "y",
+                                             "z",
+                                             "w",
+                                             "q",
+                                             "1",
+                                             "}",
+                                             "{",
+                                             "}{",
+                                             ".",
+                                             " ",
+                                             "\"",
+                                             "ab",
+                                             "cd",
+                                             "bcd",
+                                             "abcd",
+                                             "xzw",
+                                             "axzw",
+                                             "file://",
+                                             "htmladdnormallink{",
+                                             "BEGINEQUATION",
+                                             "ENDEQUATION",
+                                             "WIDTH3-",
+                                             "includegraphics{",
+                                             "xy",
+                                             "é"};
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    auto next = [&state]() {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    int changed = 0;
+    for (const char* pattern : patterns) {
+        Regex re(pattern);
+        for (int round = 0; round < 3000; ++round) {
+            std::string subject;
+            std::size_t n = 1 + next() % 10;
+            for (std::size_t i = 0; i < n; ++i)
+                subject += pieces[next() % pieces.size()];
+            std::string in_place = subject;
+            bool did = re.replace_in(in_place, "<\\g<0>>");
+            changed += did ? 1 : 0;
+            ASSERT_EQ(in_place, re.sub("<\\g<0>>", subject)) << pattern << " on " << subject;
+            ASSERT_EQ(did, re.contains(subject)) << pattern << " on " << subject;
+        }
+    }
+    EXPECT_GT(changed, 2000);
 }
 
 }  // namespace
