@@ -284,11 +284,18 @@ class Finisher {
         for (std::string& line : lines) {
             if (line.find(ESCCHAR) != std::string::npos)
                 line = unmaskEscapeChar(line);
-            if (line.find('\n') == std::string::npos) {
+            std::size_t feed = line.find('\n');
+            if (feed == std::string::npos) {
                 finish(line, put);
-            } else {
-                for (std::string& piece : unicode::split(line, "\n"))
-                    finish(piece, put);
+                continue;
+            }
+            // A tag text with line feeds: each piece is a line of its own.
+            std::string piece;
+            for (std::size_t from = 0;; from = feed + 1, feed = line.find('\n', from)) {
+                piece.assign(line, from, feed == std::string::npos ? feed : feed - from);
+                finish(piece, put);
+                if (feed == std::string::npos)
+                    break;
             }
         }
     }

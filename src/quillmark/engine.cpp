@@ -49,9 +49,7 @@ struct Shape {
     }
     bool printable() const { return c0 > 0x20 && c0 < 0x7f; }
     // Every area line begins with its delimiter three times.
-    bool may_area() const {
-        return triple && (c0 == '`' || c0 == '"' || c0 == '\'' || c0 == '%');
-    }
+    bool may_area() const { return triple && (c0 == '`' || c0 == '"' || c0 == '\'' || c0 == '%'); }
     bool may_blank() const { return !printable(); }
     bool may_quote() const { return c0 == '\t'; }
     bool may_table() const { return lead == '|'; }
@@ -189,8 +187,7 @@ ConvertResult LineLoop::run(const std::vector<std::string_view>& lines, bool mar
         out_.insert(out_.begin(), open);
     if (!close.empty())
         out_.push_back(close);
-    return {std::move(out_),
-            marked_toc ? title_.dump_marked_toc() : std::vector<std::string>{}};
+    return {std::move(out_), marked_toc ? title_.dump_marked_toc() : std::vector<std::string>{}};
 }
 
 void LineLoop::line(std::string_view source) {
@@ -324,11 +321,12 @@ void LineLoop::line(std::string_view source) {
     bool newitem = shape.may_list() && list_item(line);
 
     if (shape.may_table() && table_row(line)) {
+        // Reading a row needs nothing of the table it belongs to.
+        TableRow row = block_.table().parse_row(line);
         if (!block_.isblock(BlockName::table)) {
             emit(block_.blockin(BlockName::table));
-            block_.table().setup(line);
+            block_.table().setup(row);
         }
-        TableRow row = block_.table().parse_row(line);
         line = unicode::join(row.cells, std::string_view("\x01", 1));
         block_.table().add_row(std::move(row));
     }
@@ -527,8 +525,8 @@ Converter::~Converter() = default;
 
 ConvertResult Converter::convert(const std::vector<std::string>& bodylines, Settings& config,
                                  int /*firstlinenr*/) {
-    return convert(std::vector<std::string_view>(bodylines.begin(), bodylines.end()), config,
-                   false, true);
+    return convert(std::vector<std::string_view>(bodylines.begin(), bodylines.end()), config, false,
+                   true);
 }
 
 ConvertResult Converter::convert(const std::vector<std::string_view>& bodylines, Settings& config,

@@ -1,5 +1,7 @@
 #include "quillmark/tables.h"
 
+#include <optional>
+
 #include "util/unicode.h"
 
 namespace dayleaf::quillmark {
@@ -70,7 +72,10 @@ std::string mark_spans(const std::string& line) {
 }  // namespace
 
 void TableMaster::setup(std::string_view first_row) {
-    TableRow row = parse_row(first_row);
+    setup(parse_row(first_row));
+}
+
+void TableMaster::setup(const TableRow& row) {
     border_ = row.border;
     align_ = row.align;
     cellalign_ = row.cellalign;
@@ -99,9 +104,12 @@ TableRow TableMaster::parse_row(std::string_view source) const {
     // per extra bar; the extra bars are kept after a content mark.
     line = mark_spans(line);
 
-    std::vector<std::string> pieces = unicode::split(line, " | ");
-    pieces.pop_back();  // the text after the last separator
-    for (std::string& cell : pieces) {
+    // The cells are the pieces before each " | "; the text after the last
+    // one is no cell.
+    std::size_t from = 0;
+    for (std::size_t sep = line.find(" | "); sep != std::string::npos;
+         from = sep + 3, sep = line.find(" | ", from)) {
+        std::string cell = line.substr(from, sep - from);
         int span = 1;
         std::size_t bars = cell.size();
         while (bars > 0 && cell[bars - 1] == '|')
@@ -111,7 +119,18 @@ TableRow TableMaster::parse_row(std::string_view source) const {
             cell.resize(bars - 1);
         }
         std::string align = "Left";
-        bool blank = unicode::strip(cell).empty();
+        bool blank = true;
+        for (std::size_t pos = 0; blank && pos < cell.size();) {
+            const auto byte = static_cast<unsigned char>(cell[pos]);
+            if (byte < 0x80) {
+                // The blanks among ASCII characters, as for strip().
+                blank =
+                    byte == ' ' || (byte >= '\t' && byte <= '\r') || (byte >= 0x1c && byte <= 0x1f);
+                ++pos;
+            } else {
+                blank = unicode::is_space(unicode::next(cell, pos));
+            }
+        }
         if (!blank && cell.front() == ' ' && cell.back() == ' ') {
             align = "Center";
         } else if (!cell.empty() && cell.front() == ' ') {
@@ -135,9 +154,9 @@ std::string TableMaster::tag_cells(const TableRow& row) const {
     if (t.break_cell)
         close += '\n';
 
-    // The opening tag of a cell that spans one column, by alignment.
-    std::string plain_open[3];
-    bool plain_done[3] = {false, false, false};
+    // The opening tag of a cell that spans one column, by alignment, kept
+    // for the table's later rows.
+    std::optional<std::string>* plain_open = plain_open_[row.title && !t.title_cell_open.empty()];
 
     std::string out;
     for (std::size_t i = 0; i < row.cells.size(); ++i) {
@@ -163,11 +182,9 @@ std::string TableMaster::tag_cells(const TableRow& row) const {
         } else if (span > 1) {
             out += open_for(fill(t.col_span, std::to_string(span)));
         } else if (which >= 0) {
-            if (!plain_done[which]) {
+            if (!plain_open[which])
                 plain_open[which] = open_for({});
-                plain_done[which] = true;
-            }
-            out += plain_open[which];
+            out += *plain_open[which];
         } else {
             out += open_for({});
         }

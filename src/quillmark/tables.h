@@ -3,6 +3,7 @@
 // is closed.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,8 @@ class TableMaster {
     explicit TableMaster(const Context& cx) : cx_(&cx) {}
     // Takes the table's border, alignment and columns from its first row.
     void setup(std::string_view first_row);
+    // The same from the first row already parsed.
+    void setup(const TableRow& first_row);
 
     TableRow parse_row(std::string_view line) const;
     void add_row(TableRow row) { rows_.push_back(std::move(row)); }
@@ -42,6 +45,9 @@ class TableMaster {
     std::vector<std::string> cellalign_;
     std::vector<int> cellspan_;
     std::vector<std::string> colalign_;
+    // The opening tags of one-column cells by alignment, for plain rows [0]
+    // and title rows with their own tags [1], made when first needed.
+    mutable std::optional<std::string> plain_open_[2][3];
 };
 
 }  // namespace dayleaf::quillmark
