@@ -96,7 +96,7 @@ double processor_ms(int root) {
     for (bool grew = true; grew;) {
         grew = false;
         for (const auto& [pid, parent] : parents) {
-            if (tree.count(parent) && tree.insert(pid).second)
+            if (tree.contains(parent) && tree.insert(pid).second)
                 grew = true;
         }
     }
