@@ -118,8 +118,13 @@ class MainWindowFixture : public ::testing::Test {
     void start(const std::string& journal_dir, const std::string& date = "2024-05-01",
                const std::string& config = "") {
         start_undrawn(journal_dir, date, config);
-        if (journal_ && journal_->frame())
+        if (journal_ && journal_->frame()) {
             test::wait_until_drawn(GTK_WIDGET(window().main_frame));
+            // The work that waits for the first frame: the web views, and
+            // the cloud's first page where opening asked for one.
+            test::run_until([&] { return window().cloud != nullptr; });
+            test::pump_events();
+        }
     }
     // The same up to the window's construction: the main loop has not run,
     // nothing is drawn yet.
