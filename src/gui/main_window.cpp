@@ -314,7 +314,6 @@ MainWindow::MainWindow(Journal& journal_) : journal(journal_) {
 
     // 12.
     load_values_from_config();
-    gtk_widget_show(GTK_WIDGET(main_frame));
 
     // The first frame drawn lets the work wait for it begin (see
     // after_first_frame). Should the window not be drawn soon (started
@@ -371,6 +370,7 @@ MainWindow::MainWindow(Journal& journal_) : journal(journal_) {
     // 19.
     gtk_widget_set_visible(get_object<GtkWidget>("annotations_pane"),
                            config.read("showTagsPane").as_int() != 0);
+    gtk_widget_show(GTK_WIDGET(main_frame));
 }
 
 MainWindow::~MainWindow() {
