@@ -167,4 +167,10 @@ run_refused() {  # run_refused COMMAND...
         xdotool key --clearmodifiers Return
     fi
     finish
+    # A program that ended without its dialog says why on its error output;
+    # show it, or a rare failure under load leaves nothing to go on.
+    if [ "$dialog_seen" -eq 0 ] && [ -s "$WORK/err" ]; then
+        echo "--- error output of $1 (no dialog seen, status $rc):" >&2
+        cat "$WORK/err" >&2
+    fi
 }
