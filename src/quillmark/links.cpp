@@ -55,7 +55,7 @@ constexpr std::string_view kKelvin = "\xE2\x84\xAA";
 constexpr std::string_view kLongS = "\xC5\xBF";
 
 // The byte length of the character at `p` when it belongs to `cls`, else 0.
-std::size_t member(std::string_view s, std::size_t p, std::uint8_t cls) {
+inline std::size_t member(std::string_view s, std::size_t p, std::uint8_t cls) {
     if (p >= s.size())
         return 0;
     auto c = static_cast<unsigned char>(s[p]);
@@ -69,9 +69,16 @@ std::size_t member(std::string_view s, std::size_t p, std::uint8_t cls) {
 }
 
 std::size_t run(std::string_view s, std::size_t p, std::uint8_t cls) {
-    while (std::size_t n = member(s, p, cls))
+    for (;;) {
+        // ASCII here; the two letters outside it through member().
+        while (p < s.size() && static_cast<unsigned char>(s[p]) < 0x80 &&
+               (kClass[static_cast<unsigned char>(s[p])] & cls))
+            ++p;
+        std::size_t n = member(s, p, cls);
+        if (n == 0)
+            return p;
         p += n;
-    return p;
+    }
 }
 
 // A word boundary at `p`, exactly as the pattern engine sees it (Unicode
