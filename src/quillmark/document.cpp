@@ -388,22 +388,39 @@ std::vector<std::string> convert_document(const std::vector<std::string>& bodyli
                             headers, config);
 }
 
+namespace {
+
+// The document's four parts in their order, each converted in the order
+// the converter needs: the footer reads what the body left, the table of
+// contents what the body marked.
+struct DocumentParts {
+    std::vector<std::string> header, toc, body, footer;
+};
+
+DocumentParts document_parts(Converter& c, const std::vector<std::string_view>& bodylines,
+                             const std::vector<std::string>& headers, Settings& config,
+                             bool valid_utf8) {
+    DocumentParts parts;
+    parts.header = c.doHeader(headers, config);
+    const bool toc = config.flag("toc");
+    ConvertResult body = c.convert(bodylines, config, valid_utf8, toc);
+    parts.body = std::move(body.lines);
+    parts.footer = c.doFooter(config);
+    parts.toc = c.toc_formatter(c.toc_tagger(body.marked_toc, config), config);
+    return parts;
+}
+
+}  // namespace
+
 std::vector<std::string> convert_document(const std::vector<std::string_view>& bodylines,
                                           const std::vector<std::string>& headers, Settings& config,
                                           bool valid_utf8) {
     Converter c;
-    std::vector<std::string> out = c.doHeader(headers, config);
-    const bool toc = config.flag("toc");
-    ConvertResult body = c.convert(bodylines, config, valid_utf8, toc);
-    std::vector<std::string> footer = c.doFooter(config);
-    std::vector<std::string> toc_lines =
-        c.toc_formatter(c.toc_tagger(body.marked_toc, config), config);
-    out.insert(out.end(), std::make_move_iterator(toc_lines.begin()),
-               std::make_move_iterator(toc_lines.end()));
-    out.insert(out.end(), std::make_move_iterator(body.lines.begin()),
-               std::make_move_iterator(body.lines.end()));
-    out.insert(out.end(), std::make_move_iterator(footer.begin()),
-               std::make_move_iterator(footer.end()));
+    DocumentParts parts = document_parts(c, bodylines, headers, config, valid_utf8);
+    std::vector<std::string> out = std::move(parts.header);
+    for (std::vector<std::string>* part : {&parts.toc, &parts.body, &parts.footer})
+        out.insert(out.end(), std::make_move_iterator(part->begin()),
+                   std::make_move_iterator(part->end()));
     return c.finish_him(std::move(out), config);
 }
 
@@ -411,13 +428,8 @@ std::string convert_document_text(const std::vector<std::string_view>& bodylines
                                   const std::vector<std::string>& headers, Settings& config,
                                   bool valid_utf8) {
     Converter c;
-    std::vector<std::string> header = c.doHeader(headers, config);
-    const bool toc = config.flag("toc");
-    ConvertResult body = c.convert(bodylines, config, valid_utf8, toc);
-    std::vector<std::string> footer = c.doFooter(config);
-    std::vector<std::string> toc_lines =
-        c.toc_formatter(c.toc_tagger(body.marked_toc, config), config);
-    return finish_text({&header, &toc_lines, &body.lines, &footer}, config);
+    DocumentParts parts = document_parts(c, bodylines, headers, config, valid_utf8);
+    return finish_text({&parts.header, &parts.toc, &parts.body, &parts.footer}, config);
 }
 
 }  // namespace dayleaf::quillmark

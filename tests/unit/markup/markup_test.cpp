@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/log_capture.h"
+#include "support/random_pieces.h"
 #include "support/temp_dir.h"
 #include "util/addresses.h"
 #include "util/regex.h"
@@ -448,13 +449,7 @@ TEST(Filters, BracketsReadByHandAsByThePatterns) {
                                              " 2024-05-01",
                                              ".svg?3",
                                              "[a.png?10]"};
-    std::uint64_t state = 0x243F6A8885A308D3ull;
-    auto next = [&state]() {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    };
+    dayleaf::testing::RandomPieces random(0x243F6A8885A308D3ull);
     int taken = 0;
     for (const char* target : {"html", "tex", "txt"}) {
         Options options;
@@ -464,10 +459,7 @@ TEST(Filters, BracketsReadByHandAsByThePatterns) {
                 continue;
             const Regex re(f.pattern);
             for (int round = 0; round < 20000; ++round) {
-                std::string line;
-                std::size_t n = 1 + next() % 12;
-                for (std::size_t i = 0; i < n; ++i)
-                    line += pieces[next() % pieces.size()];
+                std::string line = random.text(pieces, 12);
                 std::string by_hand = line;
                 f.apply(by_hand);
                 std::string by_pattern = line;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "quillmark/context.h"
+#include "support/random_pieces.h"
 #include "unit/quillmark/support.h"
 
 namespace dayleaf::quillmark::test {
@@ -181,21 +182,12 @@ TEST(FontMarks, MatchedByHandAsByThePatterns) {
                                              "\xC2\x85",
                                              "\r",
                                              "\x0B"};
-    std::uint64_t state = 0x2545F4914F6CDD1Dull;
-    auto next = [&state]() {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    };
+    dayleaf::testing::RandomPieces random(0x2545F4914F6CDD1Dull);
     for (const char* target : {"html", "tex", "txt"}) {
         Settings s = settings(target);
         const Context cx(s);
         for (int round = 0; round < 20000; ++round) {
-            std::string line;
-            std::size_t n = 1 + next() % 16;
-            for (std::size_t i = 0; i < n; ++i)
-                line += pieces[next() % pieces.size()];
+            std::string line = random.text(pieces, 16);
             ASSERT_EQ(add_inline_tags(cx, line), tagged_by_patterns(cx, line))
                 << target << " line: " << line;
         }
@@ -231,21 +223,12 @@ TEST(MaskedSpans, FoundByHandAsByThePatterns) {
     const std::vector<std::string> pieces = {
         "``", "`",  "\"\"", "\"",       "''",           "'", " ",   "a",
         "bc", "\t", "\n",   "\xC2\xA0", "\xE2\x80\x83", "é", "```", "**"};
-    std::uint64_t state = 0x853C49E6748FEA9Bull;
-    auto next = [&state]() {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    };
+    dayleaf::testing::RandomPieces random(0x853C49E6748FEA9Bull);
     Settings s = settings("html");
     const Context cx(s);
     MaskMaster masks;
     for (int round = 0; round < 30000; ++round) {
-        std::string line;
-        std::size_t n = 1 + next() % 16;
-        for (std::size_t i = 0; i < n; ++i)
-            line += pieces[next() % pieces.size()];
+        std::string line = random.text(pieces, 16);
         masks.reset();
         ASSERT_EQ(masks.mask(cx, line), masked_by_patterns(cx, line)) << "line: " << line;
     }

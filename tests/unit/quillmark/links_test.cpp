@@ -15,6 +15,7 @@
 
 #include "quillmark/inline.h"
 #include "quillmark/regex_bank.h"
+#include "support/random_pieces.h"
 #include "util/unicode.h"
 
 namespace dayleaf::quillmark::test {
@@ -89,19 +90,10 @@ TEST(Links, OnePassFindsWhatRescanningFinds) {
         "=",        ";",        "*",      "!",       "é",       "\xE2\x84\xAA",
         "\xC5\xBF", ".png",     "%",      "&",       "(",       "'",
         "httpſ://", "WWW.",     "\t",     "1",       "[a.png]", "~"};
-    std::uint64_t state = 0x9E3779B97F4A7C15ull;
-    auto next = [&state]() {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    };
+    dayleaf::testing::RandomPieces random(0x9E3779B97F4A7C15ull);
     int compared = 0;
     for (int round = 0; round < 60000; ++round) {
-        std::string line;
-        std::size_t n = 1 + next() % 14;
-        for (std::size_t i = 0; i < n; ++i)
-            line += pieces[next() % pieces.size()];
+        std::string line = random.text(pieces, 14);
         Masked slow = by_rescanning(line);
         if (slow.took_in_a_mask)
             continue;
@@ -120,25 +112,16 @@ TEST(Links, AddressKindsAsThePatternsSeeThem) {
     const std::vector<std::string> pieces = {
         "a", "b1", "_", "-",   ".", "@", "de",           "com",      "www", "WwW", "ftp", "FTP",
         "2", "3",  "?", "x=1", "#", "é", "\xE2\x84\xAA", "\xC5\xBF", " ",   ":",   "/",   "info"};
-    std::uint64_t state = 0x9E3779B97F4A7C15ull;
-    auto next = [&state]() {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    };
+    dayleaf::testing::RandomPieces random(0x9E3779B97F4A7C15ull);
     int mails = 0;
     for (int round = 0; round < 60000; ++round) {
         // Half of them shaped like "login@domain.top", with pieces anywhere.
-        std::string text;
-        std::size_t n = 1 + next() % 4;
+        std::string text = random.text(pieces, 4);
+        if (random.next() % 2)
+            text += "@" + random.piece(pieces) + "." + random.piece(pieces);
+        const std::size_t n = random.next() % 3;
         for (std::size_t i = 0; i < n; ++i)
-            text += pieces[next() % pieces.size()];
-        if (next() % 2)
-            text += "@" + pieces[next() % pieces.size()] + "." + pieces[next() % pieces.size()];
-        n = next() % 3;
-        for (std::size_t i = 0; i < n; ++i)
-            text += pieces[next() % pieces.size()];
+            text += random.piece(pieces);
         bool mail = rx.email.match(text, 0).has_value();
         mails += mail;
         ASSERT_EQ(starts_with_email(text), mail) << text;

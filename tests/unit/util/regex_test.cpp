@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "support/random_pieces.h"
+
 namespace dayleaf {
 namespace {
 
@@ -220,21 +222,12 @@ TEST(Regex, ReplaceInWithInnerLiteralsAgreesWithSub) {
                                              "includegraphics{",
                                              "xy",
                                              "é"};
-    std::uint64_t state = 0x9E3779B97F4A7C15ull;
-    auto next = [&state]() {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    };
+    dayleaf::testing::RandomPieces random(0x9E3779B97F4A7C15ull);
     int changed = 0;
     for (const char* pattern : patterns) {
         Regex re(pattern);
         for (int round = 0; round < 3000; ++round) {
-            std::string subject;
-            std::size_t n = 1 + next() % 10;
-            for (std::size_t i = 0; i < n; ++i)
-                subject += pieces[next() % pieces.size()];
+            std::string subject = random.text(pieces, 10);
             std::string in_place = subject;
             bool did = re.replace_in(in_place, "<\\g<0>>");
             changed += did ? 1 : 0;
