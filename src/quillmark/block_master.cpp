@@ -112,7 +112,7 @@ std::vector<std::string> BlockMaster::blockin(BlockName name) {
     stack_.push_back(std::move(b));
     ++count_;
     if (name == BlockName::table)
-        table_ = TableMaster(cx_);
+        table_.reset();
     return out;
 }
 
@@ -321,12 +321,8 @@ std::vector<std::string> BlockMaster::table(Block& b) {
     std::vector<std::string> out;
     if (should_add_blank_line(true, BlockName::table))
         out.emplace_back();
-    std::vector<TableRow>& rows = table_.rows();
-    std::vector<std::string> lines = escaped_hold(b.hold);
-    for (std::size_t i = 0; i < lines.size() && i < rows.size(); ++i) {
-        rows[i].cells = unicode::split(lines[i], std::string_view("\x01", 1));
-    }
-    append(out, table_.dump());
+    // The rows' cells, joined, after the inline pass: one line per row.
+    table_.dump(escaped_hold(b.hold), out);
     if (should_add_blank_line(false, BlockName::table))
         out.emplace_back();
     return out;

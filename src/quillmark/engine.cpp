@@ -170,6 +170,8 @@ class LineLoop {
     MaskMaster mask_;
     FilterList& preproc_;
     std::vector<std::string> out_;
+    TableRow row_;       // the table row being read
+    std::string cells_;  // its cells (a buffer kept for the next row)
     bool lastwasblank_ = false;
     bool valid_utf8_;
 };
@@ -321,14 +323,15 @@ void LineLoop::line(std::string_view source) {
     bool newitem = shape.may_list() && list_item(line);
 
     if (shape.may_table() && table_row(line)) {
-        // Reading a row needs nothing of the table it belongs to.
-        TableRow row = block_.table().parse_row(line);
+        // Reading a row needs nothing of the table it belongs to. The
+        // line goes on as the row's cells, joined.
+        block_.table().parse_row(line, row_, cells_);
+        line.swap(cells_);
         if (!block_.isblock(BlockName::table)) {
             emit(block_.blockin(BlockName::table));
-            block_.table().setup(row);
+            block_.table().setup(row_);
         }
-        line = unicode::join(row.cells, std::string_view("\x01", 1));
-        block_.table().add_row(std::move(row));
+        block_.table().add_row(row_);
     }
 
     if (block_.depth() == 0)

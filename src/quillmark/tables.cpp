@@ -1,5 +1,6 @@
 #include "quillmark/tables.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "util/unicode.h"
@@ -7,10 +8,6 @@
 namespace dayleaf::quillmark {
 
 namespace {
-
-const std::string kLeft = "Left";
-const std::string kCenter = "Center";
-const std::string kRight = "Right";
 
 // The table patterns, read by hand: every row meets them.
 
@@ -69,104 +66,145 @@ std::string mark_spans(const std::string& line) {
     return out;
 }
 
+// The name of an alignment in the tags' names ("_tableColAlignLeft"...).
+std::string_view align_name(CellAlign a) {
+    switch (a) {
+        case CellAlign::left:
+            return "Left";
+        case CellAlign::center:
+            return "Center";
+        case CellAlign::right:
+            return "Right";
+    }
+    return "Left";
+}
+
+// The blanks among ASCII characters, as for strip().
+bool ascii_blank(unsigned char b) {
+    return b == ' ' || (b >= '\t' && b <= '\r') || (b >= 0x1c && b <= 0x1f);
+}
+
+// unicode::strip without a copy when both ends are ASCII; `buffer` holds the
+// result otherwise.
+std::string_view strip_view(std::string_view s, std::string& buffer) {
+    std::size_t b = 0;
+    std::size_t e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) < 0x80 &&
+           ascii_blank(static_cast<unsigned char>(s[b])))
+        ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) < 0x80 &&
+           ascii_blank(static_cast<unsigned char>(s[e - 1])))
+        --e;
+    if ((b < e && static_cast<unsigned char>(s[b]) >= 0x80) ||
+        (e > b && static_cast<unsigned char>(s[e - 1]) >= 0x80)) {
+        buffer = unicode::strip(s);
+        return buffer;
+    }
+    return s.substr(b, e - b);
+}
+
 }  // namespace
 
-void TableMaster::setup(std::string_view first_row) {
-    setup(parse_row(first_row));
+void TableMaster::reset() {
+    rows_.clear();
+    shapes_.clear();
+    border_ = false;
+    center_ = false;
+    colalign_.clear();
 }
 
 void TableMaster::setup(const TableRow& row) {
     border_ = row.border;
-    align_ = row.align;
-    cellalign_ = row.cellalign;
-    cellspan_ = row.cellspan;
+    center_ = row.center;
     colalign_.clear();
-    for (std::size_t i = 0; i < cellalign_.size(); ++i) {
-        for (int k = 0; k < cellspan_[i]; ++k)
-            colalign_.push_back(cellalign_[i]);
+    for (const CellShape& c : row.cells) {
+        for (int k = 0; k < c.span; ++k)
+            colalign_.push_back(c.align);
     }
 }
 
-TableRow TableMaster::parse_row(std::string_view source) const {
-    TableRow row;
-    if (!source.empty() && source.front() == ' ')
-        row.align = "Center";
-    std::string line = unicode::lstrip(source);
+void TableMaster::parse_row(std::string_view source, TableRow& row, std::string& cells) {
+    row.cells.clear();
+    row.center = !source.empty() && source.front() == ' ';
+    // Only spaces come before the row's first bar.
+    std::string& line = scratch_;
+    line.assign(source.substr(std::min(source.find_first_not_of(' '), source.size())));
     row.title = line.size() > 1 && line[1] == '|';
-    if (has_border(cx_->rx, line)) {
-        row.border = true;
-        line += ' ';
-    } else {
-        line += " | ";
-    }
+    row.border = has_border(cx_->rx, line);
+    line += row.border ? " " : " | ";
     drop_row_opening(line);
     // A run of bars between cells: the cell before it spans one column more
     // per extra bar; the extra bars are kept after a content mark.
-    line = mark_spans(line);
+    if (line.find("||") != std::string::npos)
+        line = mark_spans(line);
 
     // The cells are the pieces before each " | "; the text after the last
     // one is no cell.
+    cells.clear();
     std::size_t from = 0;
     for (std::size_t sep = line.find(" | "); sep != std::string::npos;
          from = sep + 3, sep = line.find(" | ", from)) {
-        std::string cell = line.substr(from, sep - from);
+        std::string_view cell(line.data() + from, sep - from);
         int span = 1;
         std::size_t bars = cell.size();
         while (bars > 0 && cell[bars - 1] == '|')
             --bars;
         if (bars < cell.size() && bars > 0 && cell[bars - 1] == CONTENT) {
             span = static_cast<int>(cell.size() - bars) + 1;
-            cell.resize(bars - 1);
+            cell = cell.substr(0, bars - 1);
         }
-        std::string align = "Left";
         bool blank = true;
         for (std::size_t pos = 0; blank && pos < cell.size();) {
             const auto byte = static_cast<unsigned char>(cell[pos]);
             if (byte < 0x80) {
-                // The blanks among ASCII characters, as for strip().
-                blank =
-                    byte == ' ' || (byte >= '\t' && byte <= '\r') || (byte >= 0x1c && byte <= 0x1f);
+                blank = ascii_blank(byte);
                 ++pos;
             } else {
                 blank = unicode::is_space(unicode::next(cell, pos));
             }
         }
+        CellAlign align = CellAlign::left;
         if (!blank && cell.front() == ' ' && cell.back() == ' ') {
-            align = "Center";
+            align = CellAlign::center;
         } else if (!cell.empty() && cell.front() == ' ') {
-            align = "Right";
+            align = CellAlign::right;
         }
-        row.cells.push_back(std::move(cell));
-        row.cellalign.push_back(align);
-        row.cellspan.push_back(span);
+        if (!row.cells.empty())
+            cells += CELL_SEP;
+        cells += cell;
+        row.cells.push_back({align, span});
     }
-    return row;
 }
 
-std::string TableMaster::tag_cells(const TableRow& row) const {
+void TableMaster::add_row(const TableRow& row) {
+    rows_.push_back({row.title, shapes_.size(), row.cells.size()});
+    shapes_.insert(shapes_.end(), row.cells.begin(), row.cells.end());
+}
+
+void TableMaster::tag_cells(const Row& row, std::string_view cells, std::string& out) const {
     const TableTags& t = cx_->tables->hot.table;
     auto pick = [&row](const std::string& title, const std::string& plain) -> const std::string& {
         return row.title && !title.empty() ? title : plain;
     };
     const std::string& open = pick(t.title_cell_open, t.cell_open);
-    std::string close = pick(t.title_cell_close, t.cell_close);
+    const std::string& close = pick(t.title_cell_close, t.cell_close);
     const std::string& sep = pick(t.title_cell_sep, t.cell_sep);
-    if (t.break_cell)
-        close += '\n';
 
     // The opening tag of a cell that spans one column, by alignment, kept
     // for the table's later rows.
     std::optional<std::string>* plain_open = plain_open_[row.title && !t.title_cell_open.empty()];
 
-    std::string out;
-    for (std::size_t i = 0; i < row.cells.size(); ++i) {
-        const std::string& align = i < row.cellalign.size() ? row.cellalign[i] : kLeft;
-        int span = i < row.cellspan.size() ? row.cellspan[i] : 1;
-        const int which = align == kLeft ? 0 : align == kCenter ? 1 : align == kRight ? 2 : -1;
-        const std::string& align_tag = which == 0   ? t.align_left
-                                       : which == 1 ? t.align_center
-                                       : which == 2 ? t.align_right
-                                                    : cx_->tags["_tableCellAlign" + align];
+    std::string stripped;
+    std::size_t from = 0;
+    for (std::size_t i = 0;; ++i) {
+        const std::size_t end = std::min(cells.find(CELL_SEP, from), cells.size());
+        const std::string_view cell = cells.substr(from, end - from);
+        // A cell sign in the text itself makes a cell of its own, without a
+        // shape.
+        const CellShape shape = i < row.count ? shapes_[row.first + i] : CellShape{};
+        const std::string& align_tag = shape.align == CellAlign::left     ? t.align_left
+                                       : shape.align == CellAlign::center ? t.align_center
+                                                                          : t.align_right;
         auto open_for = [&](std::string_view span_tag) {
             std::string copen = open;
             if (t.by_cell)
@@ -177,54 +215,64 @@ std::string TableMaster::tag_cells(const TableRow& row) const {
         };
         if (i > 0)
             out += sep;
+        const int span = shape.span;
         if (t.multicol && span > 1) {
             out += replace_mark(fill(t.multicol_open, std::to_string(span)), "~C~", align_tag);
         } else if (span > 1) {
             out += open_for(fill(t.col_span, std::to_string(span)));
-        } else if (which >= 0) {
-            if (!plain_open[which])
-                plain_open[which] = open_for({});
-            out += *plain_open[which];
         } else {
-            out += open_for({});
+            std::optional<std::string>& tag = plain_open[static_cast<int>(shape.align)];
+            if (!tag)
+                tag = open_for({});
+            out += *tag;
         }
         const bool bold = t.title_in_bold && row.title;
         if (bold)
             out += t.bold_open;
-        if (t.strip) {
-            out += unicode::strip(row.cells[i]);
-        } else {
-            out += row.cells[i];
-        }
+        out += t.strip ? strip_view(cell, stripped) : cell;
         if (bold)
             out += t.bold_close;
-        out += t.multicol && span > 1 ? t.multicol_close : close;
+        if (t.multicol && span > 1) {
+            out += t.multicol_close;
+        } else {
+            out += close;
+            if (t.break_cell)
+                out += '\n';
+        }
+        if (end == cells.size())
+            break;
+        from = end + 1;
     }
-    return out;
 }
 
-std::vector<std::string> TableMaster::dump() const {
+void TableMaster::dump(const std::vector<std::string>& lines, std::vector<std::string>& out) const {
     const Tags& tags = cx_->tags;
-    std::string border = border_ ? tags["_tableBorder"] : std::string();
-    const std::string& align = tags["_tableAlign" + align_];
+    static const std::string kNone;
+    const std::string& border = border_ ? tags["_tableBorder"] : kNone;
+    const std::string& align = center_ ? tags["_tableAlignCenter"] : tags["_tableAlignLeft"];
+    const std::size_t count = std::min(lines.size(), rows_.size());
     std::string cols;
     if (cx_->tables->hot.table.by_column) {
         // The first row aligns the columns; a later row with more columns
         // gets left-aligned ones, since LaTeX refuses a row wider than its
         // table.
-        std::vector<std::string> colalign = colalign_;
-        for (const TableRow& row : rows_) {
+        std::vector<CellAlign> colalign = colalign_;
+        for (std::size_t r = 0; r < count; ++r) {
+            const Row& row = rows_[r];
+            const std::size_t pieces =
+                static_cast<std::size_t>(std::count(lines[r].begin(), lines[r].end(), CELL_SEP)) +
+                1;
             std::size_t width = 0;
-            for (std::size_t i = 0; i < row.cells.size(); ++i)
-                width += static_cast<std::size_t>(i < row.cellspan.size() ? row.cellspan[i] : 1);
+            for (std::size_t i = 0; i < pieces; ++i)
+                width += static_cast<std::size_t>(i < row.count ? shapes_[row.first + i].span : 1);
             if (width > colalign.size())
-                colalign.resize(width, "Left");
+                colalign.resize(width, CellAlign::left);
         }
         const std::string& colsep = tags["tableColAlignSep"];
         for (std::size_t i = 0; i < colalign.size(); ++i) {
             if (i > 0)
                 cols += colsep;
-            cols += tags["_tableColAlign" + colalign[i]];
+            cols += tags["_tableColAlign" + std::string(align_name(colalign[i]))];
         }
     }
     std::string open = replace_mark(tags["tableOpen"], "~A~", align);
@@ -234,21 +282,20 @@ std::vector<std::string> TableMaster::dump() const {
     if (!colsep.empty() && !border_)
         open = unicode::replace_all(open, colsep, "");
 
-    std::vector<std::string> out;
     if (!open.empty())
-        out.push_back(open);
+        out.push_back(std::move(open));
     const TableTags& t = cx_->tables->hot.table;
-    for (const TableRow& row : rows_) {
+    for (std::size_t r = 0; r < count; ++r) {
+        const Row& row = rows_[r];
         std::string line = row.title && !t.title_row_open.empty() ? t.title_row_open : t.row_open;
         if (t.break_line_open)
             line += '\n';
-        line += tag_cells(row);
+        tag_cells(row, lines[r], line);
         line += row.title && !t.title_row_close.empty() ? t.title_row_close : t.row_close;
         out.push_back(std::move(line));
     }
     if (!tags["tableClose"].empty())
         out.push_back(tags["tableClose"]);
-    return out;
 }
 
 }  // namespace dayleaf::quillmark

@@ -1,6 +1,10 @@
 // The table parser: cuts table rows into cells with their spans and
 // alignments, collects the rows of one table and lays the table out when it
 // is closed.
+//
+// A row's cells travel through the inline pass as one line, joined by
+// CELL_SEP; the row itself keeps only their shapes. At the end the finished
+// line is read piece by piece, so a cell is never copied out of it.
 #pragma once
 
 #include <optional>
@@ -12,39 +16,53 @@
 
 namespace dayleaf::quillmark {
 
+inline constexpr char CELL_SEP = '\x01';
+
+enum class CellAlign : unsigned char { left, center, right };
+
+struct CellShape {
+    CellAlign align = CellAlign::left;
+    int span = 1;
+};
+
 struct TableRow {
     bool border = false;
     bool title = false;
-    std::string align = "Left";  // Left or Center
-    std::vector<std::string> cells;
-    std::vector<std::string> cellalign;  // Left, Center or Right
-    std::vector<int> cellspan;
+    bool center = false;  // the row's alignment: left or centred
+    std::vector<CellShape> cells;
 };
 
 class TableMaster {
   public:
     explicit TableMaster(const Context& cx) : cx_(&cx) {}
+    // Empties the table for a new one (keeping what was allocated).
+    void reset();
     // Takes the table's border, alignment and columns from its first row.
-    void setup(std::string_view first_row);
-    // The same from the first row already parsed.
     void setup(const TableRow& first_row);
 
-    TableRow parse_row(std::string_view line) const;
-    void add_row(TableRow row) { rows_.push_back(std::move(row)); }
-    std::vector<TableRow>& rows() { return rows_; }
-    // The table's output lines (tag texts may hold line breaks).
-    std::vector<std::string> dump() const;
+    // Reads the row `line` into `row` (refilled) and `cells`, which gets the
+    // row's cells joined by CELL_SEP.
+    void parse_row(std::string_view line, TableRow& row, std::string& cells);
+    void add_row(const TableRow& row);
+    // Appends the table's output lines (tag texts may hold line breaks);
+    // `lines` are the rows' cells after the inline pass, one per row, in
+    // order.
+    void dump(const std::vector<std::string>& lines, std::vector<std::string>& out) const;
 
   private:
-    std::string tag_cells(const TableRow& row) const;
+    struct Row {
+        bool title;
+        std::size_t first, count;  // its cells in shapes_
+    };
+    void tag_cells(const Row& row, std::string_view cells, std::string& out) const;
 
     const Context* cx_;
-    std::vector<TableRow> rows_;
+    std::vector<Row> rows_;
+    std::vector<CellShape> shapes_;
     bool border_ = false;
-    std::string align_ = "Left";
-    std::vector<std::string> cellalign_;
-    std::vector<int> cellspan_;
-    std::vector<std::string> colalign_;
+    bool center_ = false;
+    std::vector<CellAlign> colalign_;
+    std::string scratch_;  // the row being read
     // The opening tags of one-column cells by alignment, for plain rows [0]
     // and title rows with their own tags [1], made when first needed.
     mutable std::optional<std::string> plain_open_[2][3];
