@@ -29,14 +29,17 @@ bool contains(BlockName outer, BlockName inner, const Rules& rules) {
     }
 }
 
-void append(std::vector<std::string>& out, std::vector<std::string>&& more) {
-    if (out.empty()) {
-        out = std::move(more);
-        return;
+// Every text line of a hold, nested outputs read as lines too (areas).
+template <class F>
+void for_each_text(std::vector<Element>& hold, F&& f) {
+    for (Element& e : hold) {
+        if (std::string* line = std::get_if<std::string>(&e)) {
+            f(*line);
+        } else {
+            for (std::string& l : std::get<Lines>(e))
+                f(l);
+        }
     }
-    out.reserve(out.size() + more.size());
-    for (std::string& s : more)
-        out.push_back(std::move(s));
 }
 
 std::string lstrip_tabs(std::string_view s) {
@@ -93,52 +96,51 @@ bool is_list(BlockName b) {
     return b == BlockName::list || b == BlockName::numlist || b == BlockName::deflist;
 }
 
-BlockMaster::BlockMaster(const Context& cx, TitleMaster* title)
-    : cx_(cx), title_(title), table_(cx) {
+BlockMaster::BlockMaster(const Context& cx, TitleMaster* title, Lines& out)
+    : cx_(cx), title_(title), out_(out), table_(cx) {
     for (std::size_t i = 0; i < blanks_.size(); ++i) {
         blanks_[i] = cx.rules["blanksaround" + std::string(block_name(BlockName(i)))] != 0;
     }
 }
 
-std::vector<std::string> BlockMaster::blockin(BlockName name) {
+void BlockMaster::blockin(BlockName name) {
     if (name == BlockName::none)
         throw std::logic_error("opening a block without a name");
-    std::vector<std::string> out;
-    while (!stack_.empty() && !contains(stack_.back().name, name, cx_.rules)) {
-        append(out, blockout());
-    }
+    while (!stack_.empty() && !contains(stack_.back().name, name, cx_.rules))
+        blockout();
     Block b;
     b.name = name;
     stack_.push_back(std::move(b));
     ++count_;
     if (name == BlockName::table)
         table_.reset();
-    return out;
 }
 
-std::vector<std::string> BlockMaster::blockout() {
+void BlockMaster::blockout() {
     if (stack_.empty())
         throw std::logic_error("closing a block with no block open");
     render_depth_ = depth();
     Block closing = std::move(stack_.back());
     stack_.pop_back();
-    std::vector<std::string> out = render(closing);
     if (!stack_.empty() && closing.name != BlockName::comment) {
+        Lines nested;
+        render(closing, nested);
         Block& parent = stack_.back();
         if (is_list(parent.name)) {
             if (parent.items.empty())
                 parent.items.emplace_back();
-            parent.items.back().emplace_back(std::move(out));
+            parent.items.back().emplace_back(std::move(nested));
         } else {
-            parent.hold.emplace_back(std::move(out));
+            parent.hold.emplace_back(std::move(nested));
         }
-        return {};
+        return;
     }
-    if (!out.empty()) {
+    const std::size_t before = out_.size();
+    render(closing, out_);
+    if (out_.size() != before) {
         last_name_ = closing.name;
         last_ = std::string(block_name(closing.name));
     }
-    return out;
 }
 
 void BlockMaster::holdadd(std::string line) {
@@ -162,21 +164,6 @@ void BlockMaster::holdaddsub(std::string line) {
     b->items.back().emplace_back(std::move(line));
 }
 
-void BlockMaster::holdextend(const std::vector<std::string>& lines) {
-    Block* b = top();
-    if (!b)
-        throw std::logic_error("holding lines with no block open");
-    if (is_list(b->name)) {
-        Item item;
-        for (const std::string& l : lines)
-            item.emplace_back(l);
-        b->items.push_back(std::move(item));
-    } else {
-        for (const std::string& l : lines)
-            b->hold.emplace_back(l);
-    }
-}
-
 bool BlockMaster::should_add_blank_line(bool before, BlockName name) const {
     if (is_list(name) && render_depth_ > 1)
         return false;
@@ -190,145 +177,127 @@ bool BlockMaster::should_add_blank_line(bool before, BlockName name) const {
     return false;
 }
 
-std::vector<std::string> BlockMaster::escaped_hold(std::vector<Element>& hold) const {
-    std::vector<std::string> out;
+void BlockMaster::escaped_hold(std::vector<Element>& hold, Lines& out) const {
     for (Element& e : hold) {
         if (std::string* line = std::get_if<std::string>(&e)) {
             out.push_back(doFinalEscapeOwned(cx_.target, std::move(*line)));
         } else {
-            for (std::string& l : std::get<std::vector<std::string>>(e))
+            for (std::string& l : std::get<Lines>(e))
                 out.push_back(std::move(l));
         }
     }
-    return out;
 }
 
-std::vector<std::string> BlockMaster::render(Block& b) {
+void BlockMaster::render(Block& b, Lines& out) {
     switch (b.name) {
         case BlockName::comment:
-            return {};
+            return;
         case BlockName::raw:
-            return raw(b);
+            return raw(b, out);
         case BlockName::tagged:
-            return tagged(b);
+            // Tagged lines go out as they are.
+            for_each_text(b.hold, [&out](std::string& l) { out.push_back(std::move(l)); });
+            return;
         case BlockName::para:
-            return para(b);
+            return para(b, out);
         case BlockName::verb:
-            return verb(b);
+            return verb(b, out);
         case BlockName::title:
         case BlockName::numtitle:
-            return title(b);
+            return title(b, out);
         case BlockName::table:
-            return table(b);
+            return table(b, out);
         case BlockName::quote:
-            return quote(b);
+            return quote(b, out);
         case BlockName::bar:
-            return bar(b);
+            return bar(b, out);
         case BlockName::list:
         case BlockName::numlist:
         case BlockName::deflist:
-            return list(b);
+            return list(b, out);
         case BlockName::none:
             break;
     }
     throw std::logic_error("rendering a block without a name");
 }
 
-namespace {
-
-// The text lines of a hold that holds no nested output (areas).
-std::vector<std::string> texts(std::vector<Element>& hold) {
-    std::vector<std::string> out;
-    for (Element& e : hold) {
-        if (std::string* line = std::get_if<std::string>(&e)) {
-            out.push_back(std::move(*line));
-        } else {
-            for (std::string& l : std::get<std::vector<std::string>>(e))
-                out.push_back(std::move(l));
-        }
-    }
-    return out;
+void BlockMaster::raw(Block& b, Lines& out) {
+    for_each_text(b.hold,
+                  [&](std::string& l) { out.push_back(doEscapeOwned(cx_.target, std::move(l))); });
 }
 
-}  // namespace
-
-std::vector<std::string> BlockMaster::raw(Block& b) {
-    std::vector<std::string> out;
-    for (std::string& l : texts(b.hold))
-        out.push_back(doEscapeOwned(cx_.target, std::move(l)));
-    return out;
-}
-
-std::vector<std::string> BlockMaster::tagged(Block& b) {
-    return texts(b.hold);
-}
-
-std::vector<std::string> BlockMaster::para(Block& b) {
+void BlockMaster::para(Block& b, Lines& out) {
     const HotTables& hot = cx_.tables->hot;
-    std::vector<std::string> out;
     if (should_add_blank_line(true, BlockName::para))
         out.emplace_back();
     if (!hot.paragraph_open.empty())
         out.push_back(hot.paragraph_open);
-    std::vector<std::string> body = escaped_hold(b.hold);
-    if (hot.onelinepara)
-        body = {unicode::join(body, " ")};
-    append(out, std::move(body));
+    if (hot.onelinepara) {
+        Lines body;
+        escaped_hold(b.hold, body);
+        out.push_back(unicode::join(body, " "));
+    } else {
+        escaped_hold(b.hold, out);
+    }
     if (!hot.paragraph_close.empty())
         out.push_back(hot.paragraph_close);
     if (should_add_blank_line(false, BlockName::para))
         out.emplace_back();
-    return out;
 }
 
-std::vector<std::string> BlockMaster::verb(Block& b) {
+void BlockMaster::verb(Block& b, Lines& out) {
     const Tags& tags = cx_.tags;
     const Rules& rules = cx_.rules;
-    std::vector<std::string> out;
+    const bool escape = !rules["verbblocknotescaped"];
+    const bool indent = rules["indentverbblock"] != 0;
+    const bool final_escape = rules["verbblockfinalescape"] != 0;
+    const std::string& open = tags["blockVerbOpen"];
+    const std::string& each = tags["blockVerbLine"];
+    const std::string& close = tags["blockVerbClose"];
     if (should_add_blank_line(true, BlockName::verb))
         out.emplace_back();
-    if (!tags["blockVerbOpen"].empty())
-        out.push_back(tags["blockVerbOpen"]);
-    for (std::string line : texts(b.hold)) {
-        if (!rules["verbblocknotescaped"])
-            line = doEscapeOwned(cx_.target, std::move(line));
-        line = tags["blockVerbLine"] + line;
-        if (rules["indentverbblock"])
-            line = "  " + line;
-        if (rules["verbblockfinalescape"])
+    if (!open.empty())
+        out.push_back(open);
+    for_each_text(b.hold, [&](std::string& l) {
+        std::string line = escape ? doEscapeOwned(cx_.target, std::move(l)) : std::move(l);
+        if (!each.empty())
+            line.insert(0, each);
+        if (indent)
+            line.insert(0, "  ");
+        if (final_escape)
             line = doFinalEscapeOwned(cx_.target, std::move(line));
         out.push_back(std::move(line));
-    }
-    if (!tags["blockVerbClose"].empty())
-        out.push_back(tags["blockVerbClose"]);
+    });
+    if (!close.empty())
+        out.push_back(close);
     if (should_add_blank_line(false, BlockName::verb))
         out.emplace_back();
-    return out;
 }
 
-std::vector<std::string> BlockMaster::title(Block& b) {
-    std::vector<std::string> out;
+void BlockMaster::title(Block& b, Lines& out) {
     if (should_add_blank_line(true, b.name))
         out.emplace_back();
-    if (title_)
-        append(out, title_->get(count_));
+    if (title_) {
+        for (std::string& l : title_->get(count_))
+            out.push_back(std::move(l));
+    }
     if (should_add_blank_line(false, b.name))
         out.emplace_back();
-    return out;
 }
 
-std::vector<std::string> BlockMaster::table(Block& b) {
-    std::vector<std::string> out;
+void BlockMaster::table(Block& b, Lines& out) {
     if (should_add_blank_line(true, BlockName::table))
         out.emplace_back();
     // The rows' cells, joined, after the inline pass: one line per row.
-    table_.dump(escaped_hold(b.hold), out);
+    Lines rows;
+    rows.reserve(b.hold.size());
+    escaped_hold(b.hold, rows);
+    table_.dump(rows, out);
     if (should_add_blank_line(false, BlockName::table))
         out.emplace_back();
-    return out;
 }
 
-std::vector<std::string> BlockMaster::quote(Block& b) {
+void BlockMaster::quote(Block& b, Lines& out) {
     const Tags& tags = cx_.tags;
     const Rules& rules = cx_.rules;
     std::string indent(static_cast<std::size_t>(render_depth_), '\t');
@@ -337,18 +306,17 @@ std::vector<std::string> BlockMaster::quote(Block& b) {
         tagindent.clear();
     if (!rules["keepquoteindent"])
         indent.clear();
-    std::string prefix = repeat(tags["blockQuoteLine"], render_depth_);
+    const std::string prefix = indent + repeat(tags["blockQuoteLine"], render_depth_);
 
-    std::vector<std::string> out;
     if (should_add_blank_line(true, BlockName::quote))
         out.emplace_back();
     if (!tags["blockQuoteOpen"].empty())
         out.push_back(tagindent + tags["blockQuoteOpen"]);
     for (Element& e : b.hold) {
         if (const std::string* line = std::get_if<std::string>(&e)) {
-            out.push_back(indent + prefix + doFinalEscape(cx_.target, lstrip_tabs(*line)));
+            out.push_back(prefix + doFinalEscape(cx_.target, lstrip_tabs(*line)));
         } else {
-            for (std::string& l : std::get<std::vector<std::string>>(e))
+            for (std::string& l : std::get<Lines>(e))
                 out.push_back(std::move(l));
         }
     }
@@ -356,16 +324,19 @@ std::vector<std::string> BlockMaster::quote(Block& b) {
         out.push_back(tagindent + tags["blockQuoteClose"]);
     if (should_add_blank_line(false, BlockName::quote))
         out.emplace_back();
-    return out;
 }
 
-std::vector<std::string> BlockMaster::bar(Block& b) {
+void BlockMaster::bar(Block& b, Lines& out) {
     const Tags& tags = cx_.tags;
-    std::vector<std::string> out;
     if (should_add_blank_line(true, BlockName::bar))
         out.emplace_back();
-    std::vector<std::string> held = texts(b.hold);
-    std::string chars = held.empty() ? std::string() : unicode::strip(held.front());
+    std::string chars;
+    bool first = true;
+    for_each_text(b.hold, [&](std::string& l) {
+        if (first)
+            chars = unicode::strip(l);
+        first = false;
+    });
     const std::string& tag = !chars.empty() && chars[0] == '=' ? tags["bar2"] : tags["bar1"];
     // Dashes would end a comment of the target early.
     if (tags["comment"].find("--") != std::string::npos) {
@@ -374,10 +345,9 @@ std::vector<std::string> BlockMaster::bar(Block& b) {
     out.push_back(fill(tag, chars));
     if (should_add_blank_line(false, BlockName::bar))
         out.emplace_back();
-    return out;
 }
 
-std::vector<std::string> BlockMaster::list(Block& b) {
+void BlockMaster::list(Block& b, Lines& out) {
     const HotTables& hot = cx_.tables->hot;
     const bool deflist = b.name == BlockName::deflist;
     const ListTags& lt = hot.lists[b.name == BlockName::list      ? 0
@@ -415,55 +385,76 @@ std::vector<std::string> BlockMaster::list(Block& b) {
     const bool strip = !hot.keeplistindent || (deflist && hot.deflisttextstrip);
 
     // Two blank lines that ended the list are not part of its last item.
+    auto empty_text = [](const Element& e) {
+        const std::string* s = std::get_if<std::string>(&e);
+        return s && s->empty();
+    };
     if (!b.items.empty()) {
         Item& last = b.items.back();
-        auto empty_text = [](const Element& e) {
-            const std::string* s = std::get_if<std::string>(&e);
-            return s && s->empty();
-        };
         if (last.size() >= 2 && empty_text(last[last.size() - 1]) &&
             empty_text(last[last.size() - 2])) {
             last.resize(last.size() - 2);
         }
     }
+    // The item's own line; an item can start with a nested output only when
+    // it was opened by one.
+    auto own_line = [](const Item& item) -> std::size_t {
+        return !item.empty() && std::holds_alternative<std::string>(item.front()) ? 1 : 0;
+    };
 
+    // An empty line inside an item makes the list wide (its items are
+    // paragraphs), which its opening tag tells.
     bool wide = false;
-    std::vector<std::string> items;
-    std::size_t lines = 0;
-    for (const Item& item : b.items)
-        lines += item.size() + 1;
-    items.reserve(lines);
+    if (hot.parainsidelist) {
+        for (const Item& item : b.items) {
+            for (std::size_t i = own_line(item); i < item.size() && !wide; ++i)
+                wide = empty_text(item[i]);
+            if (wide)
+                break;
+        }
+    }
+    const bool compact = !wide && hot.compactlist;
+    const std::string& open = compact ? lt.open_compact : lt.open;
+    const std::string& close = compact ? lt.close_compact : lt.close;
+    bool outer_tags = !hot.listnotnested || depth == 1;
+
+    if (should_add_blank_line(true, b.name))
+        out.emplace_back();
+    if (!open.empty() && outer_tags)
+        out.push_back(tagindent + open);
+
+    std::optional<std::string> empty_para;  // what an empty line becomes
     int count = 0;
     for (Item& item : b.items) {
         ++count;
-        std::size_t next = 0;
-        // The item's own line; an item can start with a nested output only
-        // when it was opened by one.
-        if (!item.empty() && std::holds_alternative<std::string>(item.front())) {
+        const std::size_t next = own_line(item);
+        if (next == 1) {
             std::string first =
                 doFinalEscapeOwned(cx_.target, std::move(std::get<std::string>(item.front())));
-            next = 1;
             const std::string numbered_opener =
                 numbered ? tagindent + fill(itemopen, std::to_string(count)) : std::string();
             const std::string& opener = numbered ? numbered_opener : opener_all;
             if (deflist) {
                 std::size_t a = first.find(SEPARATOR);
                 std::size_t z = a == std::string::npos ? a : first.find(SEPARATOR, a + 1);
-                std::string term, rest;
+                std::string_view term = first, rest;
                 if (z != std::string::npos) {
-                    term = first.substr(a + 1, z - a - 1);
-                    rest = first.substr(z + 1);
+                    term = term.substr(a + 1, z - a - 1);
+                    rest = std::string_view(first).substr(z + 1);
                 } else if (a != std::string::npos) {
-                    term = first.substr(a + 1);
-                } else {
-                    term = first;
+                    term = term.substr(a + 1);
                 }
-                items.push_back(opener + term + itemsep);
+                std::string line;
+                line.reserve(opener.size() + term.size() + itemsep.size());
+                line += opener;
+                line += term;
+                line += itemsep;
+                out.push_back(std::move(line));
                 // The rest of the term line had its final escape with it.
                 if (!rest.empty())
-                    items.push_back(hot.deflist_item2_line_prefix + rest);
+                    out.push_back(hot.deflist_item2_line_prefix + std::string(rest));
             } else if (first.find(SEPARATOR) == std::string::npos) {
-                items.push_back(std::move(first));
+                out.push_back(std::move(first));
             } else {
                 // Every separator becomes the opener (mostly the one in front).
                 std::string line;
@@ -476,49 +467,37 @@ std::vector<std::string> BlockMaster::list(Block& b) {
                     from = at + 1;
                 }
                 line.append(first, from, std::string::npos);
-                items.push_back(std::move(line));
+                out.push_back(std::move(line));
             }
         }
         for (std::size_t i = next; i < item.size(); ++i) {
             Element& e = item[i];
-            if (auto* nested = std::get_if<std::vector<std::string>>(&e)) {
+            if (auto* nested = std::get_if<Lines>(&e)) {
                 for (std::string& l : *nested)
-                    items.push_back(std::move(l));
+                    out.push_back(std::move(l));
                 continue;
             }
             std::string line = doFinalEscapeOwned(cx_.target, std::move(std::get<std::string>(e)));
             if (line.empty() && hot.parainsidelist) {
-                line = unicode::rstrip(indent + hot.paragraph_open + hot.paragraph_close);
-                wide = true;
+                if (!empty_para)
+                    empty_para = unicode::rstrip(indent + hot.paragraph_open + hot.paragraph_close);
+                line = *empty_para;
             }
             std::size_t after_first = 0;
             if (strip && !line.empty() && unicode::is_space(unicode::next(line, after_first)))
                 line = unicode::lstrip(line);
             if (deflist)
-                line = hot.deflist_item2_line_prefix + line;
-            items.push_back(std::move(line));
+                line.insert(0, hot.deflist_item2_line_prefix);
+            out.push_back(std::move(line));
         }
         if (!closer.empty())
-            items.push_back(closer);
+            out.push_back(closer);
     }
 
-    const bool compact = !wide && hot.compactlist;
-    const std::string& open = compact ? lt.open_compact : lt.open;
-    const std::string& close = compact ? lt.close_compact : lt.close;
-    bool outer_tags = !hot.listnotnested || depth == 1;
-
-    std::vector<std::string> out;
-    out.reserve(items.size() + 4);
-    if (should_add_blank_line(true, b.name))
-        out.emplace_back();
-    if (!open.empty() && outer_tags)
-        out.push_back(tagindent + open);
-    append(out, std::move(items));
     if (!close.empty() && outer_tags)
         out.push_back(tagindent + close);
     if (should_add_blank_line(false, b.name))
         out.emplace_back();
-    return out;
 }
 
 }  // namespace dayleaf::quillmark

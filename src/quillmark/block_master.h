@@ -1,6 +1,7 @@
 // The block stack of one conversion. Blocks are opened and closed as lines are
 // read; a closed block is rendered at once, and its output goes into the
-// enclosing block's hold (a nested output) or, at top level, to the caller.
+// enclosing block's hold (a nested output) or, at top level, straight onto the
+// end of the caller's output lines.
 #pragma once
 
 #include <array>
@@ -37,6 +38,8 @@ enum class BlockName {
 std::string_view block_name(BlockName b);
 bool is_list(BlockName b);
 
+using Lines = std::vector<std::string>;
+
 // A hold element: a text line, or the output lines of a closed inner block.
 using Element = std::variant<std::string, std::vector<std::string>>;
 using Item = std::vector<Element>;  // a list item; its first element is its own line
@@ -52,14 +55,15 @@ struct Block {
 
 class BlockMaster {
   public:
-    // `title` may be null for a stack that never holds titles.
-    BlockMaster(const Context& cx, TitleMaster* title);
+    // `title` may be null for a stack that never holds titles. What is
+    // closed at top level is appended to `out`.
+    BlockMaster(const Context& cx, TitleMaster* title, Lines& out);
 
-    std::vector<std::string> blockin(BlockName name);
-    std::vector<std::string> blockout();
+    // Opens a block, closing first the blocks that cannot hold it.
+    void blockin(BlockName name);
+    void blockout();
     void holdadd(std::string line);
     void holdaddsub(std::string line);
-    void holdextend(const std::vector<std::string>& lines);
 
     BlockName block() const { return stack_.empty() ? BlockName::none : stack_.back().name; }
     bool isblock(BlockName b) const { return block() == b; }
@@ -71,22 +75,23 @@ class BlockMaster {
     TableMaster& table() { return table_; }
 
   private:
-    std::vector<std::string> render(Block& b);
+    // Each renderer appends the block's output lines to `out`.
+    void render(Block& b, Lines& out);
     bool should_add_blank_line(bool before, BlockName name) const;
-    std::vector<std::string> escaped_hold(std::vector<Element>& hold) const;
+    void escaped_hold(std::vector<Element>& hold, Lines& out) const;
 
-    std::vector<std::string> para(Block& b);
-    std::vector<std::string> verb(Block& b);
-    std::vector<std::string> raw(Block& b);
-    std::vector<std::string> tagged(Block& b);
-    std::vector<std::string> quote(Block& b);
-    std::vector<std::string> bar(Block& b);
-    std::vector<std::string> title(Block& b);
-    std::vector<std::string> table(Block& b);
-    std::vector<std::string> list(Block& b);
+    void para(Block& b, Lines& out);
+    void verb(Block& b, Lines& out);
+    void raw(Block& b, Lines& out);
+    void quote(Block& b, Lines& out);
+    void bar(Block& b, Lines& out);
+    void title(Block& b, Lines& out);
+    void table(Block& b, Lines& out);
+    void list(Block& b, Lines& out);
 
     const Context& cx_;
     TitleMaster* title_;
+    Lines& out_;
     std::vector<Block> stack_;
     int count_ = 0;
     int render_depth_ = 0;  // depth seen by the renderer of the closing block

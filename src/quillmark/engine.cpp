@@ -1,5 +1,7 @@
 // The line loop: reads body lines one at a time, keeps the block stack, and
 // hands each line to the area, block and inline steps in a fixed order.
+#include <optional>
+
 #include "quillmark/block_master.h"
 #include "quillmark/context.h"
 #include "quillmark/inline.h"
@@ -144,7 +146,7 @@ class LineLoop {
     LineLoop(Settings& config, FilterList& preproc, bool valid_utf8)
         : cx_(config),
           title_(cx_),
-          block_(cx_, &title_),
+          block_(cx_, &title_, out_),
           preproc_(preproc),
           valid_utf8_(valid_utf8) {
         cx_.block = &block_;
@@ -154,10 +156,6 @@ class LineLoop {
     const std::string& last() const { return block_.last(); }
 
   private:
-    void emit(std::vector<std::string>&& lines) {
-        for (std::string& l : lines)
-            out_.push_back(std::move(l));
-    }
     void line(std::string_view source);
     bool areas(std::string& line);
     void blank();
@@ -165,11 +163,11 @@ class LineLoop {
     bool list_item(std::string& line);
 
     Context cx_;
+    Lines out_;  // the body's output lines
     TitleMaster title_;
     BlockMaster block_;
     MaskMaster mask_;
     FilterList& preproc_;
-    std::vector<std::string> out_;
     TableRow row_;       // the table row being read
     std::string cells_;  // its cells (a buffer kept for the next row)
     bool lastwasblank_ = false;
@@ -177,16 +175,18 @@ class LineLoop {
 };
 
 ConvertResult LineLoop::run(const std::vector<std::string_view>& lines, bool marked_toc) {
-    for (std::string_view l : lines)
-        line(l);
-    while (block_.depth() > 0)
-        emit(block_.blockout());
-    if (cx_.rules["titleblocks"])
-        emit(title_.close_all());
     const std::string& open = cx_.tags["bodyOpen"];
     const std::string& close = cx_.tags["bodyClose"];
     if (!open.empty())
-        out_.insert(out_.begin(), open);
+        out_.push_back(open);
+    for (std::string_view l : lines)
+        line(l);
+    while (block_.depth() > 0)
+        block_.blockout();
+    if (cx_.rules["titleblocks"]) {
+        for (std::string& l : title_.close_all())
+            out_.push_back(std::move(l));
+    }
     if (!close.empty())
         out_.push_back(close);
     return {std::move(out_), marked_toc ? title_.dump_marked_toc() : std::vector<std::string>{}};
@@ -258,18 +258,18 @@ void LineLoop::line(std::string_view source) {
         shape.may_quote() ? rx.quote.match(line, 0, Utf::kTrusted) : std::nullopt;
     if (block_.isblock(BlockName::quote) && !is_quote) {
         while (block_.isblock(BlockName::quote))
-            emit(block_.blockout());
+            block_.blockout();
     }
     if (block_.isblock(BlockName::table) && !(shape.may_table() && table_row(line)))
-        emit(block_.blockout());
+        block_.blockout();
 
     std::optional<Match> bar =
         shape.may_bar() && line.size() >= 20 ? rx.bar.match(line, 0, Utf::kTrusted) : std::nullopt;
     if (bar) {
         if (!is_quote || (!rules["barinsidequote"] && block_.isblock(BlockName::quote))) {
-            emit(block_.blockin(BlockName::bar));
+            block_.blockin(BlockName::bar);
             block_.holdadd(bar->str(2));
-            emit(block_.blockout());
+            block_.blockout();
             return;
         }
     }
@@ -283,9 +283,9 @@ void LineLoop::line(std::string_view source) {
         if (c == '=' || c == '+')
             title = (c == '=' ? rx.title : rx.numtitle).match(line, 0, Utf::kTrusted);
         if (title) {
-            emit(block_.blockin(c == '=' ? BlockName::title : BlockName::numtitle));
+            block_.blockin(c == '=' ? BlockName::title : BlockName::numtitle);
             title_.add(*title, c == '+');
-            emit(block_.blockout());
+            block_.blockout();
             return;
         }
     }
@@ -300,10 +300,12 @@ void LineLoop::line(std::string_view source) {
             if (qbar && rules["barinsidequote"]) {
                 // A bar inside a quote is rendered on its own, as if nothing
                 // came before it, and held as lines of the quote.
-                BlockMaster alone(cx_, nullptr);
+                Lines bar_lines;
+                BlockMaster alone(cx_, nullptr, bar_lines);
                 alone.blockin(BlockName::bar);
                 alone.holdadd(qbar->str(2));
-                for (std::string& l : alone.blockout())
+                alone.blockout();
+                for (std::string& l : bar_lines)
                     block_.holdadd(std::move(l));
                 return;
             }
@@ -314,7 +316,7 @@ void LineLoop::line(std::string_view source) {
         if (std::optional<ListMark> m = list_close(rx, line)) {
             const Block* b = block_.top();
             if (m->indent == b->indent.size() && b->type.size() == 1 && m->mark == b->type[0]) {
-                emit(block_.blockout());
+                block_.blockout();
                 return;
             }
         }
@@ -328,14 +330,14 @@ void LineLoop::line(std::string_view source) {
         block_.table().parse_row(line, row_, cells_);
         line.swap(cells_);
         if (!block_.isblock(BlockName::table)) {
-            emit(block_.blockin(BlockName::table));
+            block_.blockin(BlockName::table);
             block_.table().setup(row_);
         }
         block_.table().add_row(row_);
     }
 
     if (block_.depth() == 0)
-        emit(block_.blockin(BlockName::para));
+        block_.blockin(BlockName::para);
 
     line = doEscapeOwned(cx_.target, std::move(line));
     line = add_inline_tags(cx_, std::move(line));
@@ -361,12 +363,12 @@ bool LineLoop::areas(std::string& line) {
 
     if (inner == BlockName::comment) {
         if (shape.may_area() && rx.blockCommentClose.match(line, 0, Utf::kTrusted))
-            emit(block_.blockout());
+            block_.blockout();
         return true;
     }
     if (!exclusive(inner) && shape.may_area() &&
         rx.blockCommentOpen.match(line, 0, Utf::kTrusted)) {
-        emit(block_.blockin(BlockName::comment));
+        block_.blockin(BlockName::comment);
         return true;
     }
 
@@ -384,7 +386,7 @@ bool LineLoop::areas(std::string& line) {
         inner = block_.block();
         if (inner == a.name) {
             if (shape.may_area() && a.close.match(line, 0, Utf::kTrusted)) {
-                emit(block_.blockout());
+                block_.blockout();
             } else {
                 block_.holdadd(line);
             }
@@ -393,25 +395,25 @@ bool LineLoop::areas(std::string& line) {
         if (exclusive(inner) || !shape.may_area())
             continue;
         if (a.open.match(line, 0, Utf::kTrusted)) {
-            emit(block_.blockin(a.name));
+            block_.blockin(a.name);
             return true;
         }
         if (std::optional<Match> m = a.one_line.match(line, 0, Utf::kTrusted)) {
-            emit(block_.blockin(a.name));
+            block_.blockin(a.name);
             block_.holdadd(line.substr(m->end()));
-            emit(block_.blockout());
+            block_.blockout();
             return true;
         }
     }
 
     if (block_.isblock(BlockName::verb) && block_.top()->mapped_table &&
         !(shape.may_table() && table_row(line))) {
-        emit(block_.blockout());
+        block_.blockout();
     }
     inner = block_.block();
     if (inner == BlockName::verb) {
         if (shape.may_area() && rx.blockVerbClose.match(line, 0, Utf::kTrusted)) {
-            emit(block_.blockout());
+            block_.blockout();
         } else {
             block_.holdadd(line);
         }
@@ -419,21 +421,21 @@ bool LineLoop::areas(std::string& line) {
     }
     if (!exclusive(inner) && shape.may_area()) {
         if (rx.blockVerbOpen.match(line, 0, Utf::kTrusted)) {
-            emit(block_.blockin(BlockName::verb));
+            block_.blockin(BlockName::verb);
             lastwasblank_ = false;
             return true;
         }
         if (std::optional<Match> m = rx.oneLineVerb.match(line, 0, Utf::kTrusted)) {
-            emit(block_.blockin(BlockName::verb));
+            block_.blockin(BlockName::verb);
             block_.holdadd(line.substr(m->end()));
-            emit(block_.blockout());
+            block_.blockout();
             lastwasblank_ = false;
             return true;
         }
     }
 
     if (shape.may_table() && !cx_.rules["tableable"] && table_row(line)) {
-        emit(block_.blockin(BlockName::verb));
+        block_.blockin(BlockName::verb);
         block_.top()->mapped_table = true;
         block_.holdadd(line);
         return true;
@@ -443,18 +445,18 @@ bool LineLoop::areas(std::string& line) {
 
 void LineLoop::blank() {
     if (block_.isblock(BlockName::para) || block_.isblock(BlockName::table)) {
-        emit(block_.blockout());
+        block_.blockout();
         lastwasblank_ = true;
         return;
     }
     while (block_.isblock(BlockName::quote))
-        emit(block_.blockout());
+        block_.blockout();
     if (is_list(block_.block()))
         block_.holdaddsub(std::string());
     if (lastwasblank_) {
         // A second blank line ends every open block, however deeply nested.
         while (block_.depth() > 0)
-            emit(block_.blockout());
+            block_.blockout();
         return;
     }
     lastwasblank_ = true;
@@ -469,11 +471,11 @@ void LineLoop::quote(const std::string& /*line*/, std::size_t tabs) {
     if (max && depth > max)
         depth = max;
     if (!block_.isblock(BlockName::quote))
-        emit(block_.blockin(BlockName::quote));
+        block_.blockin(BlockName::quote);
     while (block_.depth() < depth)
-        emit(block_.blockin(BlockName::quote));
+        block_.blockin(BlockName::quote);
     while (block_.depth() > depth)
-        emit(block_.blockout());
+        block_.blockout();
 }
 
 bool LineLoop::list_item(std::string& line) {
@@ -504,18 +506,18 @@ bool LineLoop::list_item(std::string& line) {
         indent = listindent;
     }
     auto open = [&]() {
-        emit(block_.blockin(name));
+        block_.blockin(name);
         block_.top()->indent.assign(indent, ' ');
         block_.top()->type.assign(1, mark);
     };
     if (is_list(block_.block()) && block_.block() != name && indent == listindent) {
-        emit(block_.blockout());
+        block_.blockout();
         listindent = innermost_indent();
     }
     if (!is_list(block_.block()) || indent > listindent)
         open();
     while (indent < innermost_indent())
-        emit(block_.blockout());
+        block_.blockout();
     if (!is_list(block_.block()))
         open();
     return true;
