@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "journal/hashtag.h"
+#include "quillmark/links.h"
+#include "quillmark/regex_bank.h"
 #include "support/log_capture.h"
 #include "support/random_pieces.h"
 #include "support/temp_dir.h"
@@ -469,6 +472,99 @@ TEST(Filters, BracketsReadByHandAsByThePatterns) {
         }
     }
     EXPECT_GT(taken, 1000);
+}
+
+// The hashtag filter reads most tags by hand and looks for the links of a
+// line only when a tag may lie in one; it must give the line that the
+// pattern, tried everywhere, and a sign inside a link's address left alone
+// give.
+std::string hashtags_by_pattern(const std::string& line, bool tex) {
+    static const Regex hashtag(HASHTAG_PATTERN());
+    std::vector<std::pair<std::size_t, std::size_t>> addresses;
+    quillmark::for_each_link(quillmark::getRegexes(), line, [&](const quillmark::LinkMatch& link) {
+        if (!link.named) {
+            addresses.emplace_back(link.start, link.end);
+        } else if (!link.target.empty()) {
+            const auto start = static_cast<std::size_t>(link.target.data() - line.data());
+            addresses.emplace_back(start, start + link.target.size());
+        }
+    });
+    return hashtag.sub(
+        [&](const Match& m) {
+            for (const auto& [from, to] : addresses) {
+                if (from <= m.start(2) && m.start(2) < to)
+                    return m.str(0);
+            }
+            return m.str(1) + "{" + m.str(2) + m.str(3) +
+                   (tex ? "BEGININDEX" + m.str(3) + "ENDINDEX" : std::string()) + "|color:red}";
+        },
+        line);
+}
+
+TEST(Filters, HashtagsReadByHandAsByThePattern) {
+    const std::vector<std::string> pieces = {"#",
+                                             "#",
+                                             "\xEF\xBC\x83",
+                                             "tag",
+                                             " ",
+                                             "  ",
+                                             "a",
+                                             "Z",
+                                             "1",
+                                             "_",
+                                             "&",
+                                             "(",
+                                             ".",
+                                             "\t",
+                                             ":",
+                                             "@",
+                                             "/",
+                                             "é",
+                                             "\xD9\xA2",
+                                             "\xC2\xB2",
+                                             "\xC2\xA0",
+                                             "ff0000",
+                                             "ABCDEF",
+                                             "abcde",
+                                             "include",
+                                             "Include",
+                                             "define",
+                                             "endif",
+                                             "ifdef",
+                                             "ifndef",
+                                             "[",
+                                             "]",
+                                             "[x ",
+                                             "http://a.b/",
+                                             "www.a.b/",
+                                             "a@b.cd",
+                                             "\xC5\xBF",
+                                             "\xE2\x84\xAA",
+                                             "\xEF\xBC\xA1",
+                                             "\xEF\xAC\x81"};
+    dayleaf::testing::RandomPieces random(0x13198A2E03707344ull);
+    int tagged = 0;
+    for (const char* target : {"html", "tex"}) {
+        Options options;
+        quillmark::Settings config = _get_config(target, options);
+        const quillmark::Filter* filter = nullptr;
+        for (const quillmark::Filter& f : config.filters("preproc")) {
+            if (f.pattern == HASHTAG_PATTERN())
+                filter = &f;
+        }
+        ASSERT_TRUE(filter && filter->apply) << target;
+        for (int round = 0; round < 40000; ++round) {
+            std::string line = random.text(pieces, 14);
+            if (!unicode::is_valid(line))
+                continue;  // lines reach the filters as valid UTF-8
+            std::string by_hand = line;
+            filter->apply(by_hand);
+            const std::string by_pattern = hashtags_by_pattern(line, target == std::string("tex"));
+            tagged += by_pattern != line ? 1 : 0;
+            ASSERT_EQ(by_hand, by_pattern) << target << " line: " << line;
+        }
+    }
+    EXPECT_GT(tagged, 5000);
 }
 
 }  // namespace
