@@ -380,6 +380,48 @@ quillmark::Filter hashtag_filter(const std::string& target) {
     return filter;
 }
 
+// Coloured text, \{(.*?)\|color:(.+?)\}, hidden in marker words. The text
+// runs from a "{" to the first "|color:" after it, the colour from there to
+// the first "}" after at least one character. When a "{" has no such ending,
+// no later one has: the search stops. A line feed, which "." does not take,
+// leaves the line to the pattern.
+quillmark::Filter color_filter() {
+    static const std::string pattern = R"(\{(.*?)\|color:(.+?)\})";
+    quillmark::Filter filter(pattern, std::string(ESCAPE_COLOR), "{");
+    filter.apply = [](std::string& line) {
+        if (line.find('\n') != std::string::npos) {
+            static const Regex re(pattern);
+            re.replace_in(line, ESCAPE_COLOR, Utf::kTrusted);
+            return;
+        }
+        constexpr std::string_view kColor = "|color:";
+        const std::string_view text(line);
+        std::string out;
+        std::size_t copied = 0;
+        for (std::size_t open = text.find('{'); open != std::string_view::npos;
+             open = text.find('{', copied)) {
+            const std::size_t bar = text.find(kColor, open + 1);
+            if (bar == std::string_view::npos)
+                break;
+            const std::size_t close = text.find('}', bar + kColor.size() + 1);
+            if (close == std::string_view::npos)
+                break;
+            out.append(text.substr(copied, open - copied))
+                .append("XBEGINCOLORX")
+                .append(text.substr(open + 1, bar - open - 1))
+                .append("XSEPARATORX")
+                .append(text.substr(bar + kColor.size(), close - bar - kColor.size()))
+                .append("XENDCOLORX");
+            copied = close + 1;
+        }
+        if (copied == 0)
+            return;
+        out.append(text.substr(copied));
+        line = std::move(out);
+    };
+    return filter;
+}
+
 // Filters whose every match is a bracket "[...]" that ends at the first "]"
 // after its "[", and whether a bracket matches shows at its end: the pattern
 // tried at every "[" walks back over the whole bracket first, which on a line
@@ -584,7 +626,7 @@ quillmark::Settings _get_config(const std::string& target, Options& options) {
     // (#include, ...) hold for lower-case words only, and #Include is coloured.
     // Every hashtag holds "#" or the first byte of the fullwidth sign.
     pre.push_back(hashtag_filter(target));
-    pre.emplace_back(R"(\{(.*?)\|color:(.+?)\})", std::string(ESCAPE_COLOR));
+    pre.push_back(color_filter());
 
     if (target == "html") {
         config.set("toc", 0L);

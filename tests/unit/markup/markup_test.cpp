@@ -474,6 +474,31 @@ TEST(Filters, BracketsReadByHandAsByThePatterns) {
     EXPECT_GT(taken, 1000);
 }
 
+// Coloured text is read by hand; the pattern must give the same line.
+TEST(Filters, ColouredTextReadByHandAsByThePattern) {
+    const std::vector<std::string> pieces = {
+        "{",  "}", "|color:", "|", "color:", ":", "a", " ", "é", "\xE2\x82\xAC", "{a|color:red}",
+        "\n", "X"};
+    dayleaf::testing::RandomPieces random(0xA4093822299F31D0ull);
+    int taken = 0;
+    Options options;
+    quillmark::Settings config = _get_config("html", options);
+    for (const quillmark::Filter& f : config.filters("preproc")) {
+        if (!f.apply || f.pattern.rfind("\\{", 0) != 0)
+            continue;
+        const Regex re(f.pattern);
+        for (int round = 0; round < 40000; ++round) {
+            std::string line = random.text(pieces, 12);
+            std::string by_hand = line;
+            f.apply(by_hand);
+            std::string by_pattern = line;
+            taken += re.replace_in(by_pattern, f.replacement) ? 1 : 0;
+            ASSERT_EQ(by_hand, by_pattern) << "line: " << line;
+        }
+    }
+    EXPECT_GT(taken, 5000);
+}
+
 // The hashtag filter reads most tags by hand and looks for the links of a
 // line only when a tag may lie in one; it must give the line that the
 // pattern, tried everywhere, and a sign inside a link's address left alone
