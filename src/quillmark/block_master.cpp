@@ -1,5 +1,7 @@
 #include "quillmark/block_master.h"
 
+#include <optional>
+#include <span>
 #include <stdexcept>
 
 #include "quillmark/titles.h"
@@ -106,33 +108,35 @@ BlockMaster::BlockMaster(const Context& cx, TitleMaster* title, Lines& out)
 void BlockMaster::blockin(BlockName name) {
     if (name == BlockName::none)
         throw std::logic_error("opening a block without a name");
-    while (!stack_.empty() && !contains(stack_.back().name, name, cx_.rules))
+    while (depth_ > 0 && !contains(stack_[depth_ - 1].name, name, cx_.rules))
         blockout();
-    Block b;
+    if (depth_ == stack_.size())
+        stack_.emplace_back();
+    Block& b = stack_[depth_++];
     b.name = name;
-    stack_.push_back(std::move(b));
+    b.hold.clear();
+    b.items.clear();
+    b.indent.clear();
+    b.type.clear();
+    b.mapped_table = false;
     ++count_;
     if (name == BlockName::table)
         table_.reset();
 }
 
 void BlockMaster::blockout() {
-    if (stack_.empty())
+    if (depth_ == 0)
         throw std::logic_error("closing a block with no block open");
     render_depth_ = depth();
-    Block closing = std::move(stack_.back());
-    stack_.pop_back();
-    if (!stack_.empty() && closing.name != BlockName::comment) {
+    // Rendering reads nothing of the stack: the block closes in place.
+    Block& closing = stack_[--depth_];
+    if (depth_ > 0 && closing.name != BlockName::comment) {
         Lines nested;
         render(closing, nested);
-        Block& parent = stack_.back();
-        if (is_list(parent.name)) {
-            if (parent.items.empty())
-                parent.items.emplace_back();
-            parent.items.back().emplace_back(std::move(nested));
-        } else {
-            parent.hold.emplace_back(std::move(nested));
-        }
+        Block& parent = stack_[depth_ - 1];
+        if (is_list(parent.name) && parent.items.empty())
+            parent.items.push_back(parent.hold.size());
+        parent.hold.emplace_back(std::move(nested));
         return;
     }
     const std::size_t before = out_.size();
@@ -147,12 +151,9 @@ void BlockMaster::holdadd(std::string line) {
     Block* b = top();
     if (!b)
         throw std::logic_error("holding a line with no block open");
-    if (is_list(b->name)) {
-        b->items.emplace_back();
-        b->items.back().emplace_back(std::move(line));
-    } else {
-        b->hold.emplace_back(std::move(line));
-    }
+    if (is_list(b->name))
+        b->items.push_back(b->hold.size());
+    b->hold.emplace_back(std::move(line));
 }
 
 void BlockMaster::holdaddsub(std::string line) {
@@ -160,8 +161,8 @@ void BlockMaster::holdaddsub(std::string line) {
     if (!b)
         throw std::logic_error("holding a line with no block open");
     if (b->items.empty())
-        b->items.emplace_back();
-    b->items.back().emplace_back(std::move(line));
+        b->items.push_back(b->hold.size());
+    b->hold.emplace_back(std::move(line));
 }
 
 bool BlockMaster::should_add_blank_line(bool before, BlockName name) const {
@@ -389,16 +390,19 @@ void BlockMaster::list(Block& b, Lines& out) {
         const std::string* s = std::get_if<std::string>(&e);
         return s && s->empty();
     };
-    if (!b.items.empty()) {
-        Item& last = b.items.back();
-        if (last.size() >= 2 && empty_text(last[last.size() - 1]) &&
-            empty_text(last[last.size() - 2])) {
-            last.resize(last.size() - 2);
-        }
+    std::vector<Element>& hold = b.hold;
+    if (!b.items.empty() && hold.size() - b.items.back() >= 2 && empty_text(hold.back()) &&
+        empty_text(hold[hold.size() - 2])) {
+        hold.erase(hold.end() - 2, hold.end());
     }
+    // The items, each a run of the hold.
+    auto item_at = [&](std::size_t k) {
+        const std::size_t end = k + 1 < b.items.size() ? b.items[k + 1] : hold.size();
+        return std::span<Element>(hold.data() + b.items[k], end - b.items[k]);
+    };
     // The item's own line; an item can start with a nested output only when
     // it was opened by one.
-    auto own_line = [](const Item& item) -> std::size_t {
+    auto own_line = [](std::span<const Element> item) -> std::size_t {
         return !item.empty() && std::holds_alternative<std::string>(item.front()) ? 1 : 0;
     };
 
@@ -406,11 +410,10 @@ void BlockMaster::list(Block& b, Lines& out) {
     // paragraphs), which its opening tag tells.
     bool wide = false;
     if (hot.parainsidelist) {
-        for (const Item& item : b.items) {
+        for (std::size_t k = 0; k < b.items.size() && !wide; ++k) {
+            std::span<const Element> item = item_at(k);
             for (std::size_t i = own_line(item); i < item.size() && !wide; ++i)
                 wide = empty_text(item[i]);
-            if (wide)
-                break;
         }
     }
     const bool compact = !wide && hot.compactlist;
@@ -425,7 +428,8 @@ void BlockMaster::list(Block& b, Lines& out) {
 
     std::optional<std::string> empty_para;  // what an empty line becomes
     int count = 0;
-    for (Item& item : b.items) {
+    for (std::size_t k = 0; k < b.items.size(); ++k) {
+        const std::span<Element> item = item_at(k);
         ++count;
         const std::size_t next = own_line(item);
         if (next == 1) {

@@ -41,16 +41,17 @@ bool is_list(BlockName b);
 using Lines = std::vector<std::string>;
 
 // A hold element: a text line, or the output lines of a closed inner block.
-using Element = std::variant<std::string, std::vector<std::string>>;
-using Item = std::vector<Element>;  // a list item; its first element is its own line
+using Element = std::variant<std::string, Lines>;
 
 struct Block {
     BlockName name = BlockName::none;
-    std::vector<Element> hold;  // every block but lists
-    std::vector<Item> items;    // lists
-    std::string indent;         // lists: the items' indentation (spaces)
-    std::string type;           // lists: the item mark
-    bool mapped_table = false;  // a verbatim block that holds table rows
+    // What the block holds; a list's items one after another, each
+    // beginning with its own line (or with a nested output that opened it).
+    std::vector<Element> hold;
+    std::vector<std::size_t> items;  // lists: where each item begins in hold
+    std::string indent;              // lists: the items' indentation (spaces)
+    std::string type;                // lists: the item mark
+    bool mapped_table = false;       // a verbatim block that holds table rows
 };
 
 class BlockMaster {
@@ -65,11 +66,11 @@ class BlockMaster {
     void holdadd(std::string line);
     void holdaddsub(std::string line);
 
-    BlockName block() const { return stack_.empty() ? BlockName::none : stack_.back().name; }
+    BlockName block() const { return depth_ == 0 ? BlockName::none : stack_[depth_ - 1].name; }
     bool isblock(BlockName b) const { return block() == b; }
-    Block* top() { return stack_.empty() ? nullptr : &stack_.back(); }
-    const Block* top() const { return stack_.empty() ? nullptr : &stack_.back(); }
-    int depth() const { return static_cast<int>(stack_.size()); }
+    Block* top() { return depth_ == 0 ? nullptr : &stack_[depth_ - 1]; }
+    const Block* top() const { return depth_ == 0 ? nullptr : &stack_[depth_ - 1]; }
+    int depth() const { return static_cast<int>(depth_); }
     int count() const { return count_; }
     const std::string& last() const { return last_; }
     TableMaster& table() { return table_; }
@@ -92,7 +93,10 @@ class BlockMaster {
     const Context& cx_;
     TitleMaster* title_;
     Lines& out_;
+    // The open blocks are the first depth_; the ones after them were closed
+    // and are kept for their room.
     std::vector<Block> stack_;
+    std::size_t depth_ = 0;
     int count_ = 0;
     int render_depth_ = 0;  // depth seen by the renderer of the closing block
     std::string last_;
