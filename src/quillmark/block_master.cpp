@@ -11,7 +11,7 @@ namespace dayleaf::quillmark {
 
 namespace {
 
-bool contains(BlockName outer, BlockName inner, const Rules& rules) {
+bool contains(BlockName outer, BlockName inner, bool barinsidequote) {
     using B = BlockName;
     switch (outer) {
         case B::para:
@@ -20,7 +20,7 @@ bool contains(BlockName outer, BlockName inner, const Rules& rules) {
             return inner == B::comment;
         case B::quote:
             return inner == B::quote || inner == B::comment || inner == B::raw ||
-                   inner == B::tagged || (inner == B::bar && rules["barinsidequote"]);
+                   inner == B::tagged || (inner == B::bar && barinsidequote);
         case B::list:
         case B::numlist:
         case B::deflist:
@@ -99,7 +99,11 @@ bool is_list(BlockName b) {
 }
 
 BlockMaster::BlockMaster(const Context& cx, TitleMaster* title, Lines& out)
-    : cx_(cx), title_(title), out_(out), table_(cx) {
+    : cx_(cx),
+      title_(title),
+      out_(out),
+      barinsidequote_(cx.rules["barinsidequote"] != 0),
+      table_(cx) {
     for (std::size_t i = 0; i < blanks_.size(); ++i) {
         blanks_[i] = cx.rules["blanksaround" + std::string(block_name(BlockName(i)))] != 0;
     }
@@ -108,7 +112,7 @@ BlockMaster::BlockMaster(const Context& cx, TitleMaster* title, Lines& out)
 void BlockMaster::blockin(BlockName name) {
     if (name == BlockName::none)
         throw std::logic_error("opening a block without a name");
-    while (depth_ > 0 && !contains(stack_[depth_ - 1].name, name, cx_.rules))
+    while (depth_ > 0 && !contains(stack_[depth_ - 1].name, name, barinsidequote_))
         blockout();
     if (depth_ == stack_.size())
         stack_.emplace_back();

@@ -104,6 +104,7 @@ class BlockMaster {
     // The rule blanksaround + name of each block name ("blanksaround" alone,
     // for none, is never set).
     std::array<bool, 14> blanks_{};
+    bool barinsidequote_;
     TableMaster table_;
 };
 

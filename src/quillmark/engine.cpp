@@ -148,7 +148,12 @@ class LineLoop {
           title_(cx_),
           block_(cx_, &title_, out_),
           preproc_(preproc),
-          valid_utf8_(valid_utf8) {
+          valid_utf8_(valid_utf8),
+          barinsidequote_(cx_.rules["barinsidequote"] != 0),
+          tableable_(cx_.rules["tableable"] != 0),
+          quotenotnested_(cx_.rules["quotenotnested"] != 0),
+          quotemaxdepth_(cx_.rules["quotemaxdepth"]),
+          listmaxdepth_(cx_.rules["listmaxdepth"]) {
         cx_.block = &block_;
     }
 
@@ -172,6 +177,12 @@ class LineLoop {
     std::string cells_;  // its cells (a buffer kept for the next row)
     bool lastwasblank_ = false;
     bool valid_utf8_;
+    // Rules read for many lines, looked up once.
+    bool barinsidequote_;
+    bool tableable_;
+    bool quotenotnested_;
+    long quotemaxdepth_;
+    long listmaxdepth_;
 };
 
 ConvertResult LineLoop::run(const std::vector<std::string_view>& lines, bool marked_toc) {
@@ -194,7 +205,6 @@ ConvertResult LineLoop::run(const std::vector<std::string_view>& lines, bool mar
 
 void LineLoop::line(std::string_view source) {
     const RegexBank& rx = cx_.rx;
-    const Rules& rules = cx_.rules;
     mask_.reset();
 
     std::string line = valid_utf8_ ? std::string(source) : valid(source);
@@ -266,7 +276,7 @@ void LineLoop::line(std::string_view source) {
     std::optional<Match> bar =
         shape.may_bar() && line.size() >= 20 ? rx.bar.match(line, 0, Utf::kTrusted) : std::nullopt;
     if (bar) {
-        if (!is_quote || (!rules["barinsidequote"] && block_.isblock(BlockName::quote))) {
+        if (!is_quote || (!barinsidequote_ && block_.isblock(BlockName::quote))) {
             block_.blockin(BlockName::bar);
             block_.holdadd(bar->str(2));
             block_.blockout();
@@ -297,7 +307,7 @@ void LineLoop::line(std::string_view source) {
         if (std::optional<Match> q = rx.quote.match(line, 0, Utf::kTrusted)) {
             std::optional<Match> qbar = rx.bar.match(line, 0, Utf::kTrusted);
             quote(line, q->end());
-            if (qbar && rules["barinsidequote"]) {
+            if (qbar && barinsidequote_) {
                 // A bar inside a quote is rendered on its own, as if nothing
                 // came before it, and held as lines of the quote.
                 Lines bar_lines;
@@ -434,7 +444,7 @@ bool LineLoop::areas(std::string& line) {
         }
     }
 
-    if (shape.may_table() && !cx_.rules["tableable"] && table_row(line)) {
+    if (shape.may_table() && !tableable_ && table_row(line)) {
         block_.blockin(BlockName::verb);
         block_.top()->mapped_table = true;
         block_.holdadd(line);
@@ -463,11 +473,10 @@ void LineLoop::blank() {
 }
 
 void LineLoop::quote(const std::string& /*line*/, std::size_t tabs) {
-    const Rules& rules = cx_.rules;
     long depth = static_cast<long>(tabs);
-    if (rules["quotenotnested"])
+    if (quotenotnested_)
         depth = 1;
-    long max = rules["quotemaxdepth"];
+    const long max = quotemaxdepth_;
     if (max && depth > max)
         depth = max;
     if (!block_.isblock(BlockName::quote))
@@ -501,7 +510,7 @@ bool LineLoop::list_item(std::string& line) {
         return b ? b->indent.size() : 0;
     };
     std::size_t listindent = innermost_indent();
-    long maxdepth = cx_.rules["listmaxdepth"];
+    const long maxdepth = listmaxdepth_;
     if (maxdepth && block_.depth() == maxdepth && indent > listindent) {
         indent = listindent;
     }
