@@ -136,6 +136,8 @@ void BlockMaster::blockout() {
     Block& closing = stack_[--depth_];
     if (depth_ > 0 && closing.name != BlockName::comment) {
         Lines nested;
+        // Mostly a line per held element, and a few tags around them.
+        nested.reserve(closing.hold.size() + closing.items.size() + 4);
         render(closing, nested);
         Block& parent = stack_[depth_ - 1];
         if (is_list(parent.name) && parent.items.empty())

@@ -194,6 +194,13 @@ void TableMaster::tag_cells(const Row& row, std::string_view cells, std::string&
     // for the table's later rows.
     std::optional<std::string>* plain_open = plain_open_[row.title && !t.title_cell_open.empty()];
 
+    // Room for the tags of every cell (a spanning cell may need more).
+    const std::size_t pieces =
+        static_cast<std::size_t>(std::count(cells.begin(), cells.end(), CELL_SEP)) + 1;
+    out.reserve(out.size() + cells.size() + 64 +
+                pieces * (open.size() + close.size() + sep.size() + t.align_center.size() +
+                          t.bold_open.size() + t.bold_close.size() + 2));
+
     std::string stripped;
     std::size_t from = 0;
     for (std::size_t i = 0;; ++i) {
@@ -247,9 +254,6 @@ void TableMaster::tag_cells(const Row& row, std::string_view cells, std::string&
 
 void TableMaster::dump(const std::vector<std::string>& lines, std::vector<std::string>& out) const {
     const Tags& tags = cx_->tags;
-    static const std::string kNone;
-    const std::string& border = border_ ? tags["_tableBorder"] : kNone;
-    const std::string& align = center_ ? tags["_tableAlignCenter"] : tags["_tableAlignLeft"];
     const std::size_t count = std::min(lines.size(), rows_.size());
     std::string cols;
     if (cx_->tables->hot.table.by_column) {
@@ -275,12 +279,25 @@ void TableMaster::dump(const std::vector<std::string>& lines, std::vector<std::s
             cols += tags["_tableColAlign" + std::string(align_name(colalign[i]))];
         }
     }
-    std::string open = replace_mark(tags["tableOpen"], "~A~", align);
-    open = replace_mark(open, "~B~", border);
-    open = replace_mark(open, "~C~", cols);
-    const std::string& colsep = tags["tableColAlignSep"];
-    if (!colsep.empty() && !border_)
-        open = unicode::replace_all(open, colsep, "");
+    // Without column alignments the opening tag depends only on the
+    // table's border and alignment: made once for each.
+    std::optional<std::string>& kept = open_[border_][center_];
+    std::string open;
+    if (cols.empty() && kept) {
+        open = *kept;
+    } else {
+        const std::string& align = center_ ? tags["_tableAlignCenter"] : tags["_tableAlignLeft"];
+        static const std::string kNone;
+        const std::string& border = border_ ? tags["_tableBorder"] : kNone;
+        open = replace_mark(tags["tableOpen"], "~A~", align);
+        open = replace_mark(open, "~B~", border);
+        open = replace_mark(open, "~C~", cols);
+        const std::string& colsep = tags["tableColAlignSep"];
+        if (!colsep.empty() && !border_)
+            open = unicode::replace_all(open, colsep, "");
+        if (cols.empty())
+            kept = open;
+    }
 
     if (!open.empty())
         out.push_back(std::move(open));

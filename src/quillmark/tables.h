@@ -66,6 +66,9 @@ class TableMaster {
     // The opening tags of one-column cells by alignment, for plain rows [0]
     // and title rows with their own tags [1], made when first needed.
     mutable std::optional<std::string> plain_open_[2][3];
+    // The table's opening tag by border and alignment, when the columns'
+    // alignments are not part of it.
+    mutable std::optional<std::string> open_[2][2];
 };
 
 }  // namespace dayleaf::quillmark

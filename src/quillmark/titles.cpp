@@ -10,7 +10,12 @@ TitleMaster::TitleMaster(const Context& cx)
       enum_title_(cx.config->flag("enum-title")),
       toc_flag_(cx.config->flag("toc")),
       autonumber_(cx.rules["autonumbertitle"] != 0),
-      final_escape_(cx.rules["finalescapetitle"] != 0) {
+      final_escape_(cx.rules["finalescapetitle"] != 0),
+      anchor_tag_(cx.tags["anchor"]) {
+    for (bool numbered : {false, true}) {
+        const Regex& re = numbered ? cx.rx.numtitle : cx.rx.title;
+        groups_[numbered] = {re.group_index("id"), re.group_index("txt"), re.group_index("label")};
+    }
     const Tags& tags = cx.tags;
     for (int l = 1; l <= 5; ++l) {
         const std::string lv = std::to_string(l);
@@ -48,9 +53,10 @@ void TitleMaster::add(std::string_view line) {
 }
 
 void TitleMaster::add(const Match& m, bool numbered) {
-    int level = static_cast<int>(m.group("id").size());
-    std::string txt = unicode::strip(m.group("txt"));
-    std::string_view label = m.group("label");
+    const Groups& g = groups_[numbered];
+    int level = static_cast<int>(m.group(g.id).size());
+    std::string txt = unicode::strip(m.group(g.txt));
+    std::string_view label = m.group(g.label);
     if (enum_title_)
         numbered = true;
 
@@ -114,7 +120,7 @@ std::vector<std::string> TitleMaster::get(int block_count) {
         if (anchor.empty())
             anchor = anchor_prefix_ + std::to_string(anchor_count_);
     }
-    const std::string& anchor_tag = cx_.tags["anchor"];
+    const std::string& anchor_tag = anchor_tag_;
     anchor = !anchor.empty() && !anchor_tag.empty() ? fill(anchor_tag, anchor) : std::string();
     const LevelTags& lt = level_tags_[static_cast<std::size_t>(level_)];
     std::string tag = !anchor.empty() ? replace_mark(tag_, "~A~", anchor)

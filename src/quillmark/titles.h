@@ -56,12 +56,19 @@ class TitleMaster {
     };
 
     const Context& cx_;
+    // The places of the named groups in the title patterns, plain [0] and
+    // numbered [1].
+    struct Groups {
+        std::size_t id, txt, label;
+    };
+    std::array<Groups, 2> groups_{};
     std::array<LevelTags, 6> level_tags_;  // levels 1 to 5
     bool blocks_;
     bool enum_title_;
     bool toc_flag_;
     bool autonumber_;
     bool final_escape_;
+    std::string anchor_tag_;      // "anchor"
     std::array<int, 6> count_{};  // levels 1 to 5
     std::vector<Saved> toc_;
     int level_ = 0;
