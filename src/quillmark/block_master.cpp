@@ -354,21 +354,36 @@ void BlockMaster::bar(Block& b, Lines& out) {
         out.emplace_back();
 }
 
-void BlockMaster::list(Block& b, Lines& out) {
-    const HotTables& hot = cx_.tables->hot;
-    const bool deflist = b.name == BlockName::deflist;
-    const ListTags& lt = hot.lists[b.name == BlockName::list      ? 0
-                                   : b.name == BlockName::numlist ? 1
-                                                                  : 2];
-    const int depth = render_depth_;
+const BlockMaster::ListShape& BlockMaster::list_shape(BlockName name, int depth,
+                                                      const std::string& key_indent) {
+    for (const ListShape& shape : list_shapes_) {
+        if (shape.name == name && shape.depth == depth && shape.key_indent == key_indent)
+            return shape;
+    }
+    // A document has lists of a few kinds and depths: the first ones made
+    // are kept.
+    if (list_shapes_.size() >= 16)
+        list_shapes_.pop_back();
 
-    std::string indent = b.indent;
-    std::string tagindent = b.indent;
-    std::string itemopen, itemclose, itemsep;
+    const HotTables& hot = cx_.tables->hot;
+    const bool deflist = name == BlockName::deflist;
+    const ListTags& lt = hot.lists[name == BlockName::list      ? 0
+                                   : name == BlockName::numlist ? 1
+                                                                : 2];
+    ListShape shape;
+    shape.name = name;
+    shape.depth = depth;
+    shape.key_indent = key_indent;
+    std::string& indent = shape.indent;
+    std::string& tagindent = shape.tagindent;
+    indent = key_indent;
+    tagindent = key_indent;
+    std::string& itemopen = shape.itemopen;
+    std::string itemclose;
     if (deflist) {
         itemopen = hot.deflist_item1_open;
         itemclose = hot.deflist_item2_close;
-        itemsep = hot.deflist_item1_close + hot.deflist_item2_open;
+        shape.itemsep = hot.deflist_item1_close + hot.deflist_item2_open;
     } else {
         itemopen = lt.item_open;
         itemclose = lt.item_close;
@@ -381,14 +396,37 @@ void BlockMaster::list(Block& b, Lines& out) {
     }
     if (!lt.item_line.empty())
         itemopen = repeat(lt.item_line, depth) + itemopen;
-    if ((b.name == BlockName::list && hot.spacedlistitemopen) ||
-        (b.name == BlockName::numlist && hot.spacednumlistitemopen)) {
+    if ((name == BlockName::list && hot.spacedlistitemopen) ||
+        (name == BlockName::numlist && hot.spacednumlistitemopen)) {
         itemopen += ' ';
     }
+    shape.opener_all = tagindent + itemopen;
+    shape.closer = itemclose.empty() ? std::string() : tagindent + itemclose;
+    for (int compact = 0; compact < 2; ++compact) {
+        const std::string& open = compact ? lt.open_compact : lt.open;
+        const std::string& close = compact ? lt.close_compact : lt.close;
+        if (!open.empty())
+            shape.open[compact] = tagindent + open;
+        if (!close.empty())
+            shape.close[compact] = tagindent + close;
+    }
+    list_shapes_.push_back(std::move(shape));
+    return list_shapes_.back();
+}
+
+void BlockMaster::list(Block& b, Lines& out) {
+    const HotTables& hot = cx_.tables->hot;
+    const bool deflist = b.name == BlockName::deflist;
+    const int depth = render_depth_;
+    const ListShape& shape = list_shape(b.name, depth, b.indent);
+    const std::string& indent = shape.indent;
+    const std::string& tagindent = shape.tagindent;
+    const std::string& itemopen = shape.itemopen;
+    const std::string& itemsep = shape.itemsep;
     const bool numbered = b.name == BlockName::numlist && !hot.autonumberlist;
     // What opens every item (numbered items fill in their number).
-    const std::string opener_all = tagindent + itemopen;
-    const std::string closer = itemclose.empty() ? std::string() : tagindent + itemclose;
+    const std::string& opener_all = shape.opener_all;
+    const std::string& closer = shape.closer;
     const bool strip = !hot.keeplistindent || (deflist && hot.deflisttextstrip);
 
     // Two blank lines that ended the list are not part of its last item.
@@ -423,14 +461,15 @@ void BlockMaster::list(Block& b, Lines& out) {
         }
     }
     const bool compact = !wide && hot.compactlist;
-    const std::string& open = compact ? lt.open_compact : lt.open;
-    const std::string& close = compact ? lt.close_compact : lt.close;
+    // Empty when the tag is.
+    const std::string& open = shape.open[compact];
+    const std::string& close = shape.close[compact];
     bool outer_tags = !hot.listnotnested || depth == 1;
 
     if (should_add_blank_line(true, b.name))
         out.emplace_back();
     if (!open.empty() && outer_tags)
-        out.push_back(tagindent + open);
+        out.push_back(open);
 
     std::optional<std::string> empty_para;  // what an empty line becomes
     int count = 0;
@@ -505,7 +544,7 @@ void BlockMaster::list(Block& b, Lines& out) {
     }
 
     if (!close.empty() && outer_tags)
-        out.push_back(tagindent + close);
+        out.push_back(close);
     if (should_add_blank_line(false, b.name))
         out.emplace_back();
 }

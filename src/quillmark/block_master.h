@@ -90,6 +90,19 @@ class BlockMaster {
     void table(Block& b, Lines& out);
     void list(Block& b, Lines& out);
 
+    // What a list of one kind, depth and indentation opens and closes with.
+    struct ListShape {
+        BlockName name;
+        int depth;
+        std::string key_indent;  // the list's indentation
+        std::string indent, tagindent;
+        std::string itemopen, itemsep;
+        std::string opener_all;         // what opens every item
+        std::string closer;             // what closes every item
+        std::string open[2], close[2];  // the list's tags, wide [0] and compact [1]
+    };
+    const ListShape& list_shape(BlockName name, int depth, const std::string& key_indent);
+
     const Context& cx_;
     TitleMaster* title_;
     Lines& out_;
@@ -105,6 +118,7 @@ class BlockMaster {
     // for none, is never set).
     std::array<bool, 14> blanks_{};
     bool barinsidequote_;
+    std::vector<ListShape> list_shapes_;
     TableMaster table_;
 };
 

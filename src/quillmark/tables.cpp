@@ -252,6 +252,13 @@ void TableMaster::tag_cells(const Row& row, std::string_view cells, std::string&
     }
 }
 
+std::string TableMaster::remove_colsep(std::string open) const {
+    const std::string& colsep = cx_->tags["tableColAlignSep"];
+    if (!colsep.empty() && !border_)
+        return unicode::replace_all(open, colsep, "");
+    return open;
+}
+
 void TableMaster::dump(const std::vector<std::string>& lines, std::vector<std::string>& out) const {
     const Tags& tags = cx_->tags;
     const std::size_t count = std::min(lines.size(), rows_.size());
@@ -273,17 +280,24 @@ void TableMaster::dump(const std::vector<std::string>& lines, std::vector<std::s
                 colalign.resize(width, CellAlign::left);
         }
         const std::string& colsep = tags["tableColAlignSep"];
+        if (!col_tags_) {
+            col_tags_.emplace();
+            for (CellAlign a : {CellAlign::left, CellAlign::center, CellAlign::right})
+                (*col_tags_)[static_cast<int>(a)] =
+                    tags["_tableColAlign" + std::string(align_name(a))];
+        }
         for (std::size_t i = 0; i < colalign.size(); ++i) {
             if (i > 0)
                 cols += colsep;
-            cols += tags["_tableColAlign" + std::string(align_name(colalign[i]))];
+            cols += (*col_tags_)[static_cast<int>(colalign[i])];
         }
     }
-    // Without column alignments the opening tag depends only on the
-    // table's border and alignment: made once for each.
-    std::optional<std::string>& kept = open_[border_][center_];
+    // The opening tag depends on the table's border and alignment, and on
+    // its columns' alignments when it has them: what depends on the first
+    // two is made once for each.
+    std::optional<std::string>& kept = open_[border_][center_][cols.empty()];
     std::string open;
-    if (cols.empty() && kept) {
+    if (kept) {
         open = *kept;
     } else {
         const std::string& align = center_ ? tags["_tableAlignCenter"] : tags["_tableAlignLeft"];
@@ -291,12 +305,15 @@ void TableMaster::dump(const std::vector<std::string>& lines, std::vector<std::s
         const std::string& border = border_ ? tags["_tableBorder"] : kNone;
         open = replace_mark(tags["tableOpen"], "~A~", align);
         open = replace_mark(open, "~B~", border);
+        if (cols.empty()) {
+            open = replace_mark(open, "~C~", cols);
+            open = remove_colsep(open);
+        }
+        kept = open;
+    }
+    if (!cols.empty()) {
         open = replace_mark(open, "~C~", cols);
-        const std::string& colsep = tags["tableColAlignSep"];
-        if (!colsep.empty() && !border_)
-            open = unicode::replace_all(open, colsep, "");
-        if (cols.empty())
-            kept = open;
+        open = remove_colsep(open);
     }
 
     if (!open.empty())

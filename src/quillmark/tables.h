@@ -7,6 +7,7 @@
 // line is read piece by piece, so a cell is never copied out of it.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,9 +67,14 @@ class TableMaster {
     // The opening tags of one-column cells by alignment, for plain rows [0]
     // and title rows with their own tags [1], made when first needed.
     mutable std::optional<std::string> plain_open_[2][3];
-    // The table's opening tag by border and alignment, when the columns'
-    // alignments are not part of it.
-    mutable std::optional<std::string> open_[2][2];
+    // Without a border, the opening tag loses its column separators.
+    std::string remove_colsep(std::string open) const;
+
+    // The table's opening tag by border and alignment: whole for a table
+    // without column alignments [1], else waiting for them [0]. The column
+    // alignments' tags by alignment.
+    mutable std::optional<std::string> open_[2][2][2];
+    mutable std::optional<std::array<std::string, 3>> col_tags_;
 };
 
 }  // namespace dayleaf::quillmark
