@@ -85,6 +85,12 @@ start_window() {  # start_window HOME ARGS...
         sleep 0.1
     done
     fail "no window came up: $(cat "$WORK/out" "$WORK/err")"
+    # A server that stopped answering in the middle of a script was seen
+    # under load: tell whether it is gone or only refuses.
+    if ! xdotool getdisplaygeometry >/dev/null 2>&1; then
+        echo "display $DISPLAY no longer answers; servers running:" >&2
+        pgrep -a Xvfb >&2 || echo "(none)" >&2
+    fi
     return 1
 }
 
