@@ -380,39 +380,89 @@ quillmark::Filter hashtag_filter(const std::string& target) {
     return filter;
 }
 
-// Coloured text, \{(.*?)\|color:(.+?)\}, hidden in marker words. The text
-// runs from a "{" to the first "|color:" after it, the colour from there to
-// the first "}" after at least one character. When a "{" has no such ending,
-// no later one has: the search stops. A line feed, which "." does not take,
-// leaves the line to the pattern.
-quillmark::Filter color_filter() {
-    static const std::string pattern = R"(\{(.*?)\|color:(.+?)\})";
-    quillmark::Filter filter(pattern, std::string(ESCAPE_COLOR), "{");
-    filter.apply = [](std::string& line) {
+// A filter's pattern for what its code leaves to it, compiled when first
+// asked, which most conversions never do.
+class LazyRegex {
+  public:
+    explicit LazyRegex(std::string pattern) : pattern_(std::move(pattern)) {}
+    const Regex& get() {
+        std::call_once(once_, [this] { re_ = std::make_unique<const Regex>(pattern_); });
+        return *re_;
+    }
+
+  private:
+    std::string pattern_;
+    std::once_flag once_;
+    std::unique_ptr<const Regex> re_;
+};
+
+// Filters of the form OPEN(.*?)CLOSE or OPEN(.*?)SEP(.*?)CLOSE (the last group
+// may be .+?), with a replacement of \1, \2 and "\\": coloured text, and the
+// marker words that the pre-processing filters leave for the finished lines.
+// Each group ends at the first following SEP or CLOSE (at least one
+// character on with .+?); when a match from one OPEN has none, none from a
+// later OPEN has either, and the search stops. Most lines hold no marker: the
+// pattern, even passed over, cost as much as the filter itself. A line feed
+// (a filter before may put one in), which "." does not take, leaves the line
+// to the pattern.
+struct MarkerSpan {
+    std::string_view open;
+    std::string_view sep;  // empty: one group
+    std::string_view close;
+    bool nonempty = false;  // the last group is (.+?)
+};
+
+quillmark::Filter marker_filter(std::string pattern, std::string replacement, MarkerSpan span) {
+    // The replacement as pieces: texts, and groups (1 or 2) between them.
+    std::vector<std::pair<std::string, int>> pieces(1);
+    for (std::size_t i = 0; i < replacement.size(); ++i) {
+        if (replacement[i] == '\\' && i + 1 < replacement.size()) {
+            const char next = replacement[++i];
+            if (next == '1' || next == '2') {
+                pieces.back().second = next - '0';
+                pieces.emplace_back();
+                continue;
+            }
+            pieces.back().first += next;  // only "\\" is used
+            continue;
+        }
+        pieces.back().first += replacement[i];
+    }
+    quillmark::Filter filter(pattern, replacement, std::string(1, span.open[0]));
+    auto lazy = std::make_shared<LazyRegex>(pattern);
+    filter.apply = [lazy, replacement, span, pieces](std::string& line) {
         if (line.find('\n') != std::string::npos) {
-            static const Regex re(pattern);
-            re.replace_in(line, ESCAPE_COLOR, Utf::kTrusted);
+            lazy->get().replace_in(line, replacement, Utf::kTrusted);
             return;
         }
-        constexpr std::string_view kColor = "|color:";
         const std::string_view text(line);
         std::string out;
         std::size_t copied = 0;
-        for (std::size_t open = text.find('{'); open != std::string_view::npos;
-             open = text.find('{', copied)) {
-            const std::size_t bar = text.find(kColor, open + 1);
-            if (bar == std::string_view::npos)
-                break;
-            const std::size_t close = text.find('}', bar + kColor.size() + 1);
+        for (std::size_t open = text.find(span.open); open != std::string_view::npos;
+             open = text.find(span.open, copied)) {
+            const std::size_t first = open + span.open.size();
+            std::size_t sep = first;
+            std::size_t second = first;
+            if (!span.sep.empty()) {
+                sep = text.find(span.sep, first);
+                if (sep == std::string_view::npos)
+                    break;
+                second = sep + span.sep.size();
+            }
+            const std::size_t close = text.find(span.close, span.nonempty ? second + 1 : second);
             if (close == std::string_view::npos)
                 break;
-            out.append(text.substr(copied, open - copied))
-                .append("XBEGINCOLORX")
-                .append(text.substr(open + 1, bar - open - 1))
-                .append("XSEPARATORX")
-                .append(text.substr(bar + kColor.size(), close - bar - kColor.size()))
-                .append("XENDCOLORX");
-            copied = close + 1;
+            if (span.sep.empty())
+                sep = close;
+            const std::string_view groups[] = {text.substr(first, sep - first),
+                                               text.substr(second, close - second)};
+            out.append(text.substr(copied, open - copied));
+            for (const auto& [piece, group] : pieces) {
+                out.append(piece);
+                if (group > 0)
+                    out.append(groups[group - 1]);
+            }
+            copied = close + span.close.size();
         }
         if (copied == 0)
             return;
@@ -420,6 +470,12 @@ quillmark::Filter color_filter() {
         line = std::move(out);
     };
     return filter;
+}
+
+// Coloured text found again after the conversion.
+quillmark::Filter color_escaped_filter(std::string replacement) {
+    return marker_filter(std::string(COLOR_ESCAPED), std::move(replacement),
+                         {"XBEGINCOLORX", "XSEPARATORX", "XENDCOLORX"});
 }
 
 // Filters whose every match is a bracket "[...]" that ends at the first "]"
@@ -435,13 +491,8 @@ using BracketRule = Bracket (*)(std::string_view line, std::size_t b, std::size_
 
 quillmark::Filter bracket_filter(std::string pattern, std::string replacement, BracketRule decide) {
     quillmark::Filter filter(pattern, replacement, "[");
-    // The pattern is compiled when first asked, which most conversions never do.
-    struct Lazy {
-        std::once_flag once;
-        std::unique_ptr<const Regex> re;
-    };
-    auto lazy = std::make_shared<Lazy>();
-    filter.apply = [lazy, pattern, replacement, decide](std::string& line) {
+    auto lazy = std::make_shared<LazyRegex>(pattern);
+    filter.apply = [lazy, replacement, decide](std::string& line) {
         std::string out;
         std::size_t pos = 0;  // copied up to here
         std::size_t close = 0;
@@ -454,9 +505,7 @@ quillmark::Filter bracket_filter(std::string pattern, std::string replacement, B
             Bracket answer = decide(line, b, close, piece);
             std::size_t end = close + 1;
             if (answer == Bracket::kAsk) {
-                std::call_once(lazy->once,
-                               [&] { lazy->re = std::make_unique<const Regex>(pattern); });
-                std::optional<Match> m = lazy->re->match(line, b, Utf::kTrusted);
+                std::optional<Match> m = lazy->get().match(line, b, Utf::kTrusted);
                 answer = m ? Bracket::kTaken : Bracket::kNone;
                 if (m) {
                     piece = m->expand(replacement);
@@ -626,14 +675,15 @@ quillmark::Settings _get_config(const std::string& target, Options& options) {
     // (#include, ...) hold for lower-case words only, and #Include is coloured.
     // Every hashtag holds "#" or the first byte of the fullwidth sign.
     pre.push_back(hashtag_filter(target));
-    pre.push_back(color_filter());
+    pre.push_back(marker_filter(R"(\{(.*?)\|color:(.+?)\})", std::string(ESCAPE_COLOR),
+                                {"{", "|color:", "}", true}));
 
     if (target == "html") {
         config.set("toc", 0L);
         post.emplace_back("LINEBREAK", "<br />");
         post.emplace_back(R"(src=\"WIDTH(\d+)-)", R"(width="\1" src=")");
         post.emplace_back("<p>", R"(<p dir="auto">)");
-        post.emplace_back(std::string(COLOR_ESCAPED), R"(<span style="color:\2">\1</span>)");
+        post.push_back(color_escaped_filter(R"(<span style="color:\2">\1</span>)"));
         const std::string font = pop(options, "font", "sans-serif");
         const std::string bgcolor = pop(options, "bgcolor", "white");
         const std::string fgcolor = pop(options, "fgcolor", "black");
@@ -669,11 +719,12 @@ quillmark::Settings _get_config(const std::string& target, Options& options) {
         post.emplace_back("”", "\"");
         post.emplace_back("“", "\"");
         styles.push_back("makeidx");
-        post.emplace_back("BEGININDEX(.+?)ENDINDEX", R"(\\index{\1})");
+        post.push_back(marker_filter("BEGININDEX(.+?)ENDINDEX", R"(\\index{\1})",
+                                     {"BEGININDEX", "", "ENDINDEX", true}));
         post.emplace_back("begin{document}", literal_template(std::string(TEX_PREAMBLE.substr(1)) +
                                                               "\\makeindex\n\\begin{document}"));
         post.emplace_back("end{document}", "printindex\n\n\\\\end{document}");
-        post.emplace_back(std::string(COLOR_ESCAPED), R"(\\textcolor{\2}{\1})");
+        post.push_back(color_escaped_filter(R"(\\textcolor{\2}{\1})"));
     } else if (target == "txt") {
         post.emplace_back("LINEBREAK", "\n");
         post.emplace_back(R"(\[WIDTH(\d+)-(.+)\])", R"([\2?\1])");
@@ -693,7 +744,7 @@ quillmark::Settings _get_config(const std::string& target, Options& options) {
     pre.push_back(bracket_filter(
         R"(\[((?:[^\]\s][^\]]*[^\]\s]|[^\]\s])\.(png|jpe?g|gif|eps|bmp|svg))\?(\d+)\])",
         R"([WIDTH\3-\1])", picture_width));
-    post.emplace_back(std::string(COLOR_ESCAPED), R"(\1)");
+    post.push_back(color_escaped_filter(R"(\1)"));
 
     config.set("preproc", std::move(pre));
     config.set("postproc", std::move(post));

@@ -499,6 +499,50 @@ TEST(Filters, ColouredTextReadByHandAsByThePattern) {
     EXPECT_GT(taken, 5000);
 }
 
+// The filters over marker words in the finished lines are read by hand; the
+// patterns must give the same line.
+TEST(Filters, MarkersReadByHandAsByThePatterns) {
+    const std::vector<std::string> pieces = {"XBEGINCOLORX",
+                                             "XSEPARATORX",
+                                             "XENDCOLORX",
+                                             "BEGININDEX",
+                                             "ENDINDEX",
+                                             "XBEGINCOLORX#tagXSEPARATORXredXENDCOLORX",
+                                             "BEGININDEXtagENDINDEX",
+                                             "X",
+                                             "B",
+                                             "E",
+                                             "a",
+                                             " ",
+                                             "\\",
+                                             "\\1",
+                                             "é",
+                                             "\n"};
+    dayleaf::testing::RandomPieces random(0x082EFA98EC4E6C89ull);
+    int taken = 0;
+    int filters = 0;
+    for (const char* target : {"html", "tex", "txt"}) {
+        Options options;
+        quillmark::Settings config = _get_config(target, options);
+        for (const quillmark::Filter& f : config.filters("postproc")) {
+            if (!f.apply)
+                continue;
+            ++filters;
+            const Regex re(f.pattern);
+            for (int round = 0; round < 20000; ++round) {
+                std::string line = random.text(pieces, 12);
+                std::string by_hand = line;
+                f.apply(by_hand);
+                std::string by_pattern = line;
+                taken += re.replace_in(by_pattern, f.replacement) ? 1 : 0;
+                ASSERT_EQ(by_hand, by_pattern) << target << " " << f.pattern << " line: " << line;
+            }
+        }
+    }
+    EXPECT_EQ(filters, 6);
+    EXPECT_GT(taken, 30000);
+}
+
 // The hashtag filter reads most tags by hand and looks for the links of a
 // line only when a tag may lie in one; it must give the line that the
 // pattern, tried everywhere, and a sign inside a link's address left alone
