@@ -284,10 +284,8 @@ void BlockMaster::verb(Block& b, Lines& out) {
 void BlockMaster::title(Block& b, Lines& out) {
     if (should_add_blank_line(true, b.name))
         out.emplace_back();
-    if (title_) {
-        for (std::string& l : title_->get(count_))
-            out.push_back(std::move(l));
-    }
+    if (title_)
+        title_->get(count_, out);
     if (should_add_blank_line(false, b.name))
         out.emplace_back();
 }

@@ -113,36 +113,41 @@ void TitleMaster::add(const Match& m, bool numbered) {
     toc_.push_back({level_, count_id_, txt_, label_});
 }
 
-std::vector<std::string> TitleMaster::get(int block_count) {
-    std::string anchor = label_;
-    if (toc_flag_) {
-        ++anchor_count_;
-        if (anchor.empty())
-            anchor = anchor_prefix_ + std::to_string(anchor_count_);
+void TitleMaster::get(int block_count, std::vector<std::string>& out) {
+    std::string anchor;
+    if (!anchor_tag_.empty()) {
+        if (!label_.empty()) {
+            anchor = fill(anchor_tag_, label_);
+        } else if (toc_flag_) {
+            anchor = fill(anchor_tag_, anchor_prefix_ + std::to_string(anchor_count_ + 1));
+        }
     }
-    const std::string& anchor_tag = anchor_tag_;
-    anchor = !anchor.empty() && !anchor_tag.empty() ? fill(anchor_tag, anchor) : std::string();
+    if (toc_flag_)
+        ++anchor_count_;
     const LevelTags& lt = level_tags_[static_cast<std::size_t>(level_)];
-    std::string tag = !anchor.empty() ? replace_mark(tag_, "~A~", anchor)
-                      : numbered_     ? lt.numtitle_bare
-                                      : lt.title_bare;
+    std::string with_anchor;
+    if (!anchor.empty())
+        with_anchor = replace_mark(tag_, "~A~", anchor);
+    const std::string& tag = !anchor.empty() ? with_anchor
+                             : numbered_     ? lt.numtitle_bare
+                                             : lt.title_bare;
 
     std::string full = count_id_.empty() ? txt_ : count_id_ + " " + txt_;
     full = doEscapeOwned(cx_.target, std::move(full));
     if (final_escape_)
         full = doFinalEscapeOwned(cx_.target, std::move(full));
 
-    std::vector<std::string> out;
     if (cx_.target == Target::txt) {
         if (block_count > 1)
             out.emplace_back();
         out.push_back(fill(tag, full));
         out.push_back(fill(tag, std::string(unicode::length(full), '=')));
-        return out;
+        return;
     }
-    out.swap(tag_hold_);
+    for (std::string& held : tag_hold_)
+        out.push_back(std::move(held));
+    tag_hold_.clear();
     out.push_back(fill(tag, full));
-    return out;
 }
 
 std::vector<std::string> TitleMaster::close_all() {

@@ -27,9 +27,9 @@ class TitleMaster {
     // The same for a line the title or numbered title pattern (`numbered`)
     // has matched already: `m` is that match.
     void add(const Match& m, bool numbered);
-    // The output lines of the current title; `block_count` is the number of
-    // blocks opened so far in the conversion.
-    std::vector<std::string> get(int block_count);
+    // Appends the output lines of the current title; `block_count` is the
+    // number of blocks opened so far in the conversion.
+    void get(int block_count, std::vector<std::string>& out);
     // The section close tags still owed at the end of the body.
     std::vector<std::string> close_all();
     // The table of contents as Quillmark lines.
