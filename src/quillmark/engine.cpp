@@ -274,7 +274,7 @@ void LineLoop::line(std::string_view source) {
         block_.blockout();
 
     std::optional<Match> bar =
-        shape.may_bar() && line.size() >= 20 ? rx.bar.match(line, 0, Utf::kTrusted) : std::nullopt;
+        shape.may_bar() && may_be_bar(line) ? rx.bar.match(line, 0, Utf::kTrusted) : std::nullopt;
     if (bar) {
         if (!is_quote || (!barinsidequote_ && block_.isblock(BlockName::quote))) {
             block_.blockin(BlockName::bar);
@@ -305,7 +305,8 @@ void LineLoop::line(std::string_view source) {
 
     if (is_quote) {
         if (std::optional<Match> q = rx.quote.match(line, 0, Utf::kTrusted)) {
-            std::optional<Match> qbar = rx.bar.match(line, 0, Utf::kTrusted);
+            std::optional<Match> qbar =
+                may_be_bar(line) ? rx.bar.match(line, 0, Utf::kTrusted) : std::nullopt;
             quote(line, q->end());
             if (qbar && barinsidequote_) {
                 // A bar inside a quote is rendered on its own, as if nothing

@@ -151,6 +151,25 @@ const Regex* RegexBank::get(std::string_view key) const {
     return nullptr;
 }
 
+bool may_be_bar(std::string_view line) {
+    // Blanks among ASCII characters: every one "\s" takes (and the
+    // separators 0x1C to 0x1F, which no bar character is either). A blank
+    // outside ASCII is left to the pattern.
+    auto blank = [](unsigned char b) {
+        return b == ' ' || (b >= '\t' && b <= '\r') || (b >= 0x1c && b <= 0x1f);
+    };
+    std::size_t i = 0;
+    while (i < line.size() && blank(static_cast<unsigned char>(line[i])))
+        ++i;
+    if (i < line.size() && static_cast<unsigned char>(line[i]) >= 0x80)
+        return true;
+    std::size_t run = 0;
+    while (i + run < line.size() &&
+           (line[i + run] == '_' || line[i + run] == '=' || line[i + run] == '-'))
+        ++run;
+    return run >= 20;
+}
+
 const RegexBank& getRegexes() {
     static const RegexBank bank;
     return bank;

@@ -45,4 +45,9 @@ struct RegexBank {
 // The shared bank.
 const RegexBank& getRegexes();
 
+// False when the bar pattern cannot match `line` (most lines): its run of
+// bar characters begins at the line's first character that is no blank, and
+// is 20 long at least.
+bool may_be_bar(std::string_view line);
+
 }  // namespace dayleaf::quillmark

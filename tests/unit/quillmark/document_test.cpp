@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "quillmark/regex_bank.h"
+#include "support/random_pieces.h"
 #include "unit/quillmark/support.h"
 
 namespace dayleaf::quillmark::test {
@@ -295,6 +296,28 @@ TEST(Errors, UnknownErrorMessageDescribesTheFailure) {
         EXPECT_NE(m.find("):\n\nstd::out_of_range: index 7"), std::string::npos) << m;
     }
     EXPECT_EQ(getTraceback(), "");
+}
+
+// The quick test that spares most lines the bar pattern never turns a bar
+// away: random lines of blanks (ASCII and not), bar characters and text.
+TEST(RegexBank, TheBarTestNeverTurnsABarAway) {
+    const RegexBank& rx = getRegexes();
+    const std::vector<std::string> pieces = {
+        " ", "\t",    "\n",    "\x0b",  "\x1c",       "\u00a0", "\u3000", "\u2028", "_", "=",
+        "-", "-----", "=====", "_____", "----------", "a",      "\u00e9", "=a=",    "|", "+"};
+    dayleaf::testing::RandomPieces random(0x9E3779B97F4A7C15ull);
+    int bars = 0, spared = 0;
+    for (int round = 0; round < 40000; ++round) {
+        const std::string line = random.text(pieces, 12);
+        const bool bar = rx.bar.match(line, 0, Utf::kTrusted).has_value();
+        const bool maybe = may_be_bar(line);
+        ASSERT_TRUE(maybe || !bar) << "line: " << line;
+        bars += bar;
+        spared += !maybe;
+    }
+    // Both kinds of line came up, and the test spared the pattern often.
+    EXPECT_GT(bars, 100);
+    EXPECT_GT(spared, 10000);
 }
 
 TEST(RegexBank, KnowsEveryKeyAndTheUrlParts) {
