@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "quillmark/context.h"
+#include "quillmark/filter_gate.h"
 #include "quillmark/quillmark.h"
 #include "quillmark/targets.h"
 #include "util/unicode.h"
@@ -225,26 +226,39 @@ std::vector<std::string> Converter::toc_formatter(std::vector<std::string> toc,
 
 namespace {
 
-// The post-processing filters over one finished line.
-void postprocess(const FilterList& postproc, std::string& line) {
+// The post-processing filters over one finished line. With a gate, the line
+// is known to be valid UTF-8 and only the filters the gate lets through run.
+void postprocess(const FilterList& postproc, const FilterGate* gate, std::string& line) {
     // Header texts come from the caller and are checked; the rest is ours.
     // Whether the line is valid UTF-8 is asked when a filter is about to run
     // (before that nothing has changed the line, and filters keep it so).
-    int valid = -1;
+    int valid = gate ? 1 : -1;
     auto utf = [&]() {
         if (valid < 0)
             valid = unicode::is_valid(line) ? 1 : 0;
         return valid ? Utf::kTrusted : Utf::kCheck;
     };
+    std::uint64_t open = gate ? gate->candidates(line) : FilterGate::kAll;
+    if (open == 0)
+        return;
     AsciiSet present = AsciiSet::of_short(line);
-    for (const Filter& f : postproc) {
+    // After a change, the gate is asked again for the filters that follow.
+    auto changed = [&]() {
+        present = AsciiSet::of_short(line);
+        if (gate)
+            open = gate->candidates(line);
+    };
+    for (std::size_t i = 0; i < postproc.size(); ++i) {
+        if (!(open >> (i < 64 ? i : 63) & 1))
+            continue;
+        const Filter& f = postproc[i];
         if (!f.may_match(line))
             continue;
         if (f.apply) {
             // Code filters trust the line to be valid UTF-8.
             if (utf() == Utf::kTrusted) {
                 f.apply(line);
-                present = AsciiSet::of_short(line);
+                changed();
             }
             continue;
         }
@@ -252,12 +266,12 @@ void postprocess(const FilterList& postproc, std::string& line) {
             continue;
         if (f.literal && utf() == Utf::kTrusted) {
             if (f.replace_literal(line))
-                present = AsciiSet::of_short(line);
+                changed();
             continue;
         }
         try {
             if (f.regex->replace_in(line, f.replacement, utf()))
-                present = AsciiSet::of_short(line);
+                changed();
         } catch (const RegexError&) {
             throw error("Invalid PostProc filter replacement: '" + f.replacement + "'");
         }
@@ -276,24 +290,41 @@ class Finisher {
             postproc_ = &postproc;
             pure_ = std::none_of(postproc.begin(), postproc.end(),
                                  [](const Filter& f) { return static_cast<bool>(f.apply); });
+            // The converter's lines are valid UTF-8 (it repairs its input,
+            // and its tags are), and filters whose replacements are valid
+            // keep them so.
+            auto valid = [](const FilterList* filters) {
+                return !filters ||
+                       std::all_of(filters->begin(), filters->end(), [](const Filter& f) {
+                           return unicode::is_valid(f.replacement);
+                       });
+            };
+            if (valid(&postproc) && valid(config.filters_if_any("preproc")))
+                gate_.emplace(postproc);
         }
     }
 
+    // With `ours`, the lines are the converter's own (not texts of the
+    // caller's, such as the header's) and known to be valid UTF-8.
     template <class Put>
-    void run(std::vector<std::string>& lines, Put&& put) const {
+    void run(std::vector<std::string>& lines, bool ours, Put&& put) const {
+        const FilterGate* gate = ours && gate_ ? &*gate_ : nullptr;
         for (std::string& line : lines) {
-            if (line.find(ESCCHAR) != std::string::npos)
-                line = unmaskEscapeChar(line);
+            // Escape characters back to backslashes (a line holding one is
+            // never blank, which unmaskEscapeChar leaves alone).
+            for (std::size_t at = line.find(ESCCHAR); at != std::string::npos;
+                 at = line.find(ESCCHAR, at + 1))
+                line[at] = '\\';
             std::size_t feed = line.find('\n');
             if (feed == std::string::npos) {
-                finish(line, put);
+                finish(line, gate, put);
                 continue;
             }
             // A tag text with line feeds: each piece is a line of its own.
             std::string piece;
             for (std::size_t from = 0;; from = feed + 1, feed = line.find('\n', from)) {
                 piece.assign(line, from, feed == std::string::npos ? feed : feed - from);
-                finish(piece, put);
+                finish(piece, gate, put);
                 if (feed == std::string::npos)
                     break;
             }
@@ -302,12 +333,12 @@ class Finisher {
 
   private:
     template <class Put>
-    void finish(std::string& line, Put& put) const {
+    void finish(std::string& line, const FilterGate* gate, Put& put) const {
         if (postproc_) {
             if (pure_ && line.size() <= kShortLine) {
-                filter_short(line);
+                filter_short(line, gate);
             } else {
-                postprocess(*postproc_, line);
+                postprocess(*postproc_, gate, line);
             }
         }
         put(line);
@@ -317,14 +348,14 @@ class Finisher {
     // of the same tags): the last result for such a line is kept. Pattern
     // filters give the same line for the same line, so the kept result is
     // what filtering it again would give.
-    void filter_short(std::string& line) const {
+    void filter_short(std::string& line, const FilterGate* gate) const {
         Memo& slot = memo_[std::hash<std::string_view>{}(line) % memo_.size()];
         if (slot.used && slot.in == line) {
             line = slot.out;
             return;
         }
         std::string in = line;
-        postprocess(*postproc_, line);
+        postprocess(*postproc_, gate, line);
         slot.in = std::move(in);
         slot.out = line;
         slot.used = true;
@@ -336,7 +367,8 @@ class Finisher {
         bool used = false;
     };
     const FilterList* postproc_ = nullptr;
-    bool pure_ = true;  // no filter written in code
+    std::optional<FilterGate> gate_;  // when the converter's lines stay valid UTF-8
+    bool pure_ = true;                // no filter written in code
     mutable std::array<Memo, 256> memo_;
 };
 
@@ -346,18 +378,40 @@ std::vector<std::string> Converter::finish_him(std::vector<std::string> lines,
                                                Settings& config) const {
     std::vector<std::string> out;
     out.reserve(lines.size());
-    Finisher(config).run(lines, [&out](std::string& line) { out.push_back(std::move(line)); });
+    // The lines may be anybody's.
+    Finisher(config).run(lines, false,
+                         [&out](std::string& line) { out.push_back(std::move(line)); });
     return out;
 }
 
 namespace {
 
-// The document's parts in order, finished and joined with line feeds into one
-// text; each line is let go once it is copied, so that a long document is not
-// held twice.
-std::string finish_text(std::initializer_list<std::vector<std::string>*> parts, Settings& config) {
+// The document's four parts in their order, each converted in the order
+// the converter needs: the footer reads what the body left, the table of
+// contents what the body marked.
+struct DocumentParts {
+    std::vector<std::string> header, toc, body, footer;
+
+    // Finishes the parts in order, each line to `put`; each part is let go
+    // once it is finished. The header holds the caller's texts, the rest is
+    // the converter's own.
+    template <class Put>
+    void finish(Settings& config, Put&& put) {
+        const Finisher finisher(config);
+        for (std::vector<std::string>* part : {&header, &toc, &body, &footer}) {
+            finisher.run(*part, part != &header, put);
+            std::vector<std::string>().swap(*part);
+        }
+    }
+};
+
+// The document's parts finished and joined with line feeds into one text;
+// each line is let go once it is copied, so that a long document is not held
+// twice.
+std::string finish_text(DocumentParts& parts, Settings& config) {
     std::size_t size = 0;
-    for (const std::vector<std::string>* part : parts) {
+    for (const std::vector<std::string>* part :
+         {&parts.header, &parts.toc, &parts.body, &parts.footer}) {
         for (const std::string& line : *part)
             size += line.size() + 1;
     }
@@ -365,17 +419,13 @@ std::string finish_text(std::initializer_list<std::vector<std::string>*> parts, 
     // Filters make some lines longer (html paragraphs gain a direction).
     text.reserve(size + size / 16 + 64);
     bool first = true;
-    const Finisher finisher(config);
-    for (std::vector<std::string>* part : parts) {
-        finisher.run(*part, [&](std::string& line) {
-            if (!first)
-                text += '\n';
-            first = false;
-            text += line;
-            std::string().swap(line);
-        });
-        std::vector<std::string>().swap(*part);
-    }
+    parts.finish(config, [&](std::string& line) {
+        if (!first)
+            text += '\n';
+        first = false;
+        text += line;
+        std::string().swap(line);
+    });
     return text;
 }
 
@@ -389,13 +439,6 @@ std::vector<std::string> convert_document(const std::vector<std::string>& bodyli
 }
 
 namespace {
-
-// The document's four parts in their order, each converted in the order
-// the converter needs: the footer reads what the body left, the table of
-// contents what the body marked.
-struct DocumentParts {
-    std::vector<std::string> header, toc, body, footer;
-};
 
 DocumentParts document_parts(Converter& c, const std::vector<std::string_view>& bodylines,
                              const std::vector<std::string>& headers, Settings& config,
@@ -417,11 +460,10 @@ std::vector<std::string> convert_document(const std::vector<std::string_view>& b
                                           bool valid_utf8) {
     Converter c;
     DocumentParts parts = document_parts(c, bodylines, headers, config, valid_utf8);
-    std::vector<std::string> out = std::move(parts.header);
-    for (std::vector<std::string>* part : {&parts.toc, &parts.body, &parts.footer})
-        out.insert(out.end(), std::make_move_iterator(part->begin()),
-                   std::make_move_iterator(part->end()));
-    return c.finish_him(std::move(out), config);
+    std::vector<std::string> out;
+    out.reserve(parts.header.size() + parts.toc.size() + parts.body.size() + parts.footer.size());
+    parts.finish(config, [&out](std::string& line) { out.push_back(std::move(line)); });
+    return out;
 }
 
 std::string convert_document_text(const std::vector<std::string_view>& bodylines,
@@ -429,7 +471,7 @@ std::string convert_document_text(const std::vector<std::string_view>& bodylines
                                   bool valid_utf8) {
     Converter c;
     DocumentParts parts = document_parts(c, bodylines, headers, config, valid_utf8);
-    return finish_text({&parts.header, &parts.toc, &parts.body, &parts.footer}, config);
+    return finish_text(parts, config);
 }
 
 }  // namespace dayleaf::quillmark

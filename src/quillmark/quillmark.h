@@ -100,6 +100,8 @@ class Settings {
     std::vector<std::string> list(std::string_view key) const;
     // The filters of `key`; an empty text (the default) becomes an empty list.
     FilterList& filters(std::string_view key);
+    // The filters of `key` as they are; nullptr when it holds none.
+    const FilterList* filters_if_any(std::string_view key) const;
 
   private:
     std::vector<std::pair<std::string, SettingValue>> entries_;

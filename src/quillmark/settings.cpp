@@ -104,6 +104,11 @@ FilterList& Settings::filters(std::string_view key) {
     return std::get<FilterList>(*v);
 }
 
+const FilterList* Settings::filters_if_any(std::string_view key) const {
+    const SettingValue* v = find(key);
+    return v ? std::get_if<FilterList>(v) : nullptr;
+}
+
 Settings ConfigMaster::_get_defaults() const {
     // Made once; every call hands out a copy that shares nothing.
     static const Settings defaults = [] {

@@ -98,12 +98,19 @@ std::string literal_prefix(std::string_view p) {
         else if (p[i] == '|')
             return {};
     }
+    // "{" begins a repetition only before a digit or ","; elsewhere it is a
+    // brace like "}" ("begin{document}"). Read as a repetition when unsure.
+    auto repetition = [&](std::size_t at) {
+        return at + 1 >= p.size() || (p[at + 1] >= '0' && p[at + 1] <= '9') || p[at + 1] == ',';
+    };
     std::string out;
     for (std::size_t i = 0; i < p.size(); ++i) {
         char c = p[i];
         std::size_t len = 1;
         char literal = c;
-        if (c == '\\') {
+        if (c == '}' || (c == '{' && !repetition(i))) {
+            // a brace
+        } else if (c == '\\') {
             if (i + 1 >= p.size())
                 break;
             char n = p[i + 1];
@@ -118,8 +125,8 @@ std::string literal_prefix(std::string_view p) {
             break;
         }
         std::size_t after = i + len;
-        if (after < p.size() &&
-            (p[after] == '*' || p[after] == '?' || p[after] == '{' || p[after] == '+'))
+        if (after < p.size() && (p[after] == '*' || p[after] == '?' || p[after] == '+' ||
+                                 (p[after] == '{' && repetition(after))))
             break;
         out.push_back(literal);
         i = after - 1;
@@ -361,10 +368,18 @@ Regex::Regex(std::string_view pattern, unsigned flags) : pattern_(pattern), impl
     impl_->options = options;
     pcre2_pattern_info(impl_->code, PCRE2_INFO_CAPTURECOUNT, &impl_->captures);
     // A caseless letter may also match its other case (and, with Unicode
-    // rules, characters outside ASCII), so only other bytes are kept.
+    // rules, characters outside ASCII), so only other bytes are kept. An
+    // option set inside the pattern ("(?i)") may make letters caseless too,
+    // and the pattern's information does not say so.
+    bool inline_options = false;
+    for (std::size_t at = pattern.find("(?"); at != std::string_view::npos && !inline_options;
+         at = pattern.find("(?", at + 1)) {
+        inline_options = at + 2 >= pattern.size() ||
+                         std::string_view(":P=!<#").find(pattern[at + 2]) == std::string_view::npos;
+    }
     auto usable = [&](uint32_t unit) {
         bool letter = (unit >= 'a' && unit <= 'z') || (unit >= 'A' && unit <= 'Z');
-        return unit < 0x80 && !((options & PCRE2_CASELESS) && letter);
+        return unit < 0x80 && !(((options & PCRE2_CASELESS) || inline_options) && letter);
     };
     uint32_t type = 0;
     uint32_t unit = 0;
@@ -391,6 +406,18 @@ Regex::Regex(std::string_view pattern, unsigned flags) : pattern_(pattern), impl
 
 bool Regex::may_match(const AsciiSet& present) const {
     return present.contains_all(impl_->needed);
+}
+
+std::string_view Regex::required_prefix() const {
+    return impl_->prefix;
+}
+
+std::string_view Regex::required_inner() const {
+    return impl_->inner;
+}
+
+const AsciiSet& Regex::required_bytes() const {
+    return impl_->needed;
 }
 
 bool Regex::cannot_match(std::string_view subject) const {

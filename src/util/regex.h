@@ -154,6 +154,12 @@ class Regex {
     // every match holds. A cheap test before replace_in for many patterns
     // over one text.
     bool may_match(const AsciiSet& present) const;
+    // What every match holds, for prefilters that look for many patterns in
+    // one pass: the literal text it begins with, the longest literal run
+    // after that (either may be empty), and its ASCII bytes known for certain.
+    std::string_view required_prefix() const;
+    std::string_view required_inner() const;
+    const AsciiSet& required_bytes() const;
     // As sub, also returning the number of replacements.
     std::pair<std::string, std::size_t> subn(std::string_view templ, std::string_view subject,
                                              std::size_t count = 0) const;

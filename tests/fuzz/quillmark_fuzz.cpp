@@ -3,8 +3,9 @@
 // picks the target). The first byte picks the table of contents and the
 // header; the rest is the text. A
 // conversion may end with the converter's own error (a forbidden settings
-// line), never with any other exception, and the structure characters that the
-// converter uses inside a line never reach the output.
+// line), never with any other exception; its lines are valid UTF-8, and the
+// structure characters that the converter uses inside a line never reach the
+// output.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -34,6 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     config.set("toc", static_cast<long>((control >> 2) & 1));
     config.set("headers", static_cast<long>((control >> 3) & 1));
     config.set("enum-title", static_cast<long>((control >> 4) & 1));
+    // A few post-processing filters of the kinds the program uses (plain
+    // text, text outside ASCII, a pattern), so that the pass that decides
+    // which of them look at a line runs too.
+    config.set("postproc", qm::FilterList{{"LINEBREAK", "<br />"},
+                                          {"<p>", "<p dir=\"auto\">"},
+                                          {"„", "\""},
+                                          {"BEGINMATH(.+?)ENDMATH", "$\\1$"}});
     std::vector<std::string> headers;
     if (control & 0x20)
         headers = {"Title & <x>", "a_b \\c{d}", ""};
@@ -43,6 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         lines = qm::convert_document(dayleaf::unicode::split(text, "\n"), headers, config);
     } catch (const qm::error&) {
         return 0;
+    }
+    // That pass trusts the converter's lines to be valid UTF-8.
+    for (const std::string& line : lines) {
+        if (!dayleaf::unicode::is_valid(line))
+            std::abort();
     }
     bool plain_input = text.find_first_of(std::string_view("\0\x01\a", 3)) == std::string::npos;
     if (plain_input) {

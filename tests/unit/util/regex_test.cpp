@@ -191,6 +191,15 @@ TEST(Regex, ReplaceInWithInnerLiteralsAgreesWithSub) {
         "a+?bcd",
         "(a)xy?zw",
         "(a)x(y)*zw",
+        // Braces that are text, and repetitions.
+        "begin{document}",
+        "ab{cd}",
+        "a{,2}b",
+        "ab{2,}cd",
+        "ab{",
+        // Letters made caseless inside the pattern.
+        "(?i)abcd",
+        "a(?i)bcd",
     };
     const std::vector<std::string> pieces = {"a",
                                              "b",
@@ -221,7 +230,14 @@ TEST(Regex, ReplaceInWithInnerLiteralsAgreesWithSub) {
                                              "WIDTH3-",
                                              "includegraphics{",
                                              "xy",
-                                             "é"};
+                                             "é",
+                                             "begin{document}",
+                                             "{document}",
+                                             "{cd}",
+                                             "{,2}",
+                                             "bb",
+                                             "ABCD",
+                                             "BcD"};
     dayleaf::testing::RandomPieces random(0x9E3779B97F4A7C15ull);
     int changed = 0;
     for (const char* pattern : patterns) {

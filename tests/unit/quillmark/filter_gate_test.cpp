@@ -1,0 +1,191 @@
+// The gate that lets only some post-processing filters look at a finished
+// line, held against the filters' own patterns on random lines.
+#include "quillmark/filter_gate.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/random_pieces.h"
+#include "unit/quillmark/support.h"
+
+namespace dayleaf::quillmark::test {
+namespace {
+
+// Filters like the program's own for each target, and some of other shapes:
+// plain text outside ASCII, one character, no literal at all, a caseless
+// pattern, braces that are text.
+FilterList sample_filters() {
+    FilterList filters = {
+        {"LINEBREAK", "<br />"},
+        {R"(src=\"WIDTH(\d+)-)", R"(width="\1" src=")"},
+        {"<p>", R"(<p dir="auto">)"},
+        {"XBEGINCOLORX(.*?)XSEPARATORX(.*?)XENDCOLORX", R"(<span style="color:\2">\1</span>)"},
+        {"</head>", "<style></style></head>"},
+        {R"re(includegraphics\{([^}]*)"file://)re", R"re(includegraphics{"\1)re"},
+        {R"(htmladdnormallink\{(.*)\}\{file://(.*)\})", R"(htmladdnormallink{\1}{run:\2})"},
+        {R"(includegraphics\{("?)WIDTH(\d+)-)", R"(includegraphics[width=\2px]{\1)"},
+        {"BEGINEQUATION(.+?)ENDEQUATION", R"($$\1$$)"},
+        {"BEGINMATH(.+?)ENDMATH", R"($\1$)"},
+        {"„", "\""},
+        {"”", "\""},
+        {"“", "\""},
+        {"BEGININDEX(.+?)ENDINDEX", R"(\\index{\1})"},
+        {"begin{document}", "makeindex\nbegin{document}"},
+        {"end{document}", "printindex\n\n\\\\end{document}"},
+        {R"(\[WIDTH(\d+)-(.+)\])", R"([\2?\1])"},
+        {"é", "e"},
+        {"q", "Q"},
+        {"[xz]+", "-"},
+        {"(?i)linebreak", "lb"},
+        {"a{2}", "b"},
+        {"{x}", "y"},
+    };
+    compile_filters(filters, "bad");
+    return filters;
+}
+
+const std::vector<std::string> kPieces = {
+    " ",
+    "a",
+    "aa",
+    "e",
+    "i",
+    "p",
+    "q",
+    "x",
+    "z",
+    "s",
+    "{",
+    "}",
+    "{x}",
+    "<",
+    ">",
+    "/",
+    "\\",
+    "\"",
+    "-",
+    ".",
+    "é",
+    "„",
+    "”",
+    "“",
+    "–",
+    "ß",
+    "book ",
+    "the ",
+    "<p>",
+    "</p>",
+    "<em>",
+    "</em>",
+    "</head>",
+    "</hea",
+    "LINEBREAK",
+    "LINEBREA",
+    "linebreak",
+    "WIDTH12-",
+    "src=\"",
+    "src=\"WIDTH3-",
+    "XBEGINCOLORX",
+    "XSEPARATORX",
+    "XENDCOLORX",
+    "BEGINEQUATION",
+    "ENDEQUATION",
+    "BEGINMATH",
+    "ENDMATH",
+    "BEGININDEX",
+    "ENDINDEX",
+    "BEGIN",
+    "includegraphics{",
+    "includegraphics",
+    "htmladdnormallink{",
+    "}{file://",
+    "file://",
+    "begin{document}",
+    "end{document}",
+    "{document}",
+    "[WIDTH4-a.png]",
+    "\\textbf{",
+};
+
+TEST(FilterGate, LeavesOutOnlyFiltersWithoutAMatch) {
+    const FilterList filters = sample_filters();
+    const FilterGate gate(filters);
+    dayleaf::testing::RandomPieces random(0x5DEECE66Dull);
+    std::size_t left_out = 0;
+    std::size_t let_through_with_match = 0;
+    for (int round = 0; round < 20000; ++round) {
+        // From one byte to several hundred: the short ones are read byte by
+        // byte, the long ones in blocks and a last block that overlaps.
+        const std::string line = random.text(kPieces, round % 3 == 0 ? 4 : 80);
+        const std::uint64_t open = gate.candidates(line);
+        for (std::size_t i = 0; i < filters.size(); ++i) {
+            const bool match = filters[i].regex->contains(line);
+            if (!(open >> i & 1)) {
+                ++left_out;
+                ASSERT_FALSE(match) << filters[i].pattern << " left out on \"" << line << "\"";
+            } else if (match) {
+                ++let_through_with_match;
+            }
+        }
+    }
+    // The gate does leave filters out, and the lines do hold matches.
+    EXPECT_GT(left_out, 200000u);
+    EXPECT_GT(let_through_with_match, 20000u);
+}
+
+TEST(FilterGate, FiltersInCodeAndPastTheSixtyFourthAlwaysRun) {
+    FilterList filters(70, Filter{"ZZ", "y"});
+    filters[3].apply = [](std::string&) {};
+    compile_filters(filters, "bad");
+    const std::uint64_t open = FilterGate(filters).candidates("nothing here");
+    EXPECT_EQ(open, (std::uint64_t{1} << 3) | (std::uint64_t{1} << 63));
+    EXPECT_EQ(FilterGate(filters).candidates("a ZZ"), FilterGate::kAll);
+}
+
+// A conversion with the gate gives what one without it gives: a filter whose
+// replacement is not valid UTF-8 (here one that never matches) turns the gate
+// off, and every filter then looks at every line as before.
+TEST(FilterGate, DocumentsAsWithoutTheGate) {
+    const std::vector<std::string> pieces = {"= Title =\n",
+                                             "\n",
+                                             "- item ",
+                                             "+ item ",
+                                             "| a | b |\n",
+                                             "**bold** ",
+                                             "//it// ",
+                                             "word ",
+                                             "„q“ ",
+                                             "”",
+                                             "LINEBREAK",
+                                             "\\\\ ",
+                                             "BEGINEQUATION x ENDEQUATION ",
+                                             "BEGINMATH y ENDMATH ",
+                                             "BEGININDEX z ENDINDEX ",
+                                             "[a.png] ",
+                                             "[WIDTH3-a.png] ",
+                                             "XBEGINCOLORXredXSEPARATORXblueXENDCOLORX ",
+                                             "http://a.b ",
+                                             "é ",
+                                             "\t",
+                                             "``mono`` ",
+                                             "''tagged'' ",
+                                             "{x} "};
+    dayleaf::testing::RandomPieces random(0xC0FFEEull);
+    for (const char* target : {"html", "tex", "txt"}) {
+        for (int round = 0; round < 150; ++round) {
+            const std::string text = random.text(pieces, 60);
+            Settings gated = settings(target);
+            gated.set("postproc", sample_filters());
+            Settings plain = settings(target);
+            FilterList without = sample_filters();
+            without.emplace_back("(?!)", "\xff");
+            plain.set("postproc", without);
+            ASSERT_EQ(document(gated, text), document(plain, text)) << target << ": " << text;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace dayleaf::quillmark::test
