@@ -227,8 +227,10 @@ std::vector<std::string> Converter::toc_formatter(std::vector<std::string> toc,
 namespace {
 
 // The post-processing filters over one finished line. With a gate, the line
-// is known to be valid UTF-8 and only the filters the gate lets through run.
-void postprocess(const FilterList& postproc, const FilterGate* gate, std::string& line) {
+// is known to be valid UTF-8, `open` holds the filters the gate lets through,
+// and the gate is asked again after a change.
+void postprocess(const FilterList& postproc, const FilterGate* gate, std::uint64_t open,
+                 std::string& line) {
     // Header texts come from the caller and are checked; the rest is ours.
     // Whether the line is valid UTF-8 is asked when a filter is about to run
     // (before that nothing has changed the line, and filters keep it so).
@@ -238,9 +240,6 @@ void postprocess(const FilterList& postproc, const FilterGate* gate, std::string
             valid = unicode::is_valid(line) ? 1 : 0;
         return valid ? Utf::kTrusted : Utf::kCheck;
     };
-    std::uint64_t open = gate ? gate->candidates(line) : FilterGate::kAll;
-    if (open == 0)
-        return;
     AsciiSet present = AsciiSet::of_short(line);
     // After a change, the gate is asked again for the filters that follow.
     auto changed = [&]() {
@@ -335,10 +334,13 @@ class Finisher {
     template <class Put>
     void finish(std::string& line, const FilterGate* gate, Put& put) const {
         if (postproc_) {
-            if (pure_ && line.size() <= kShortLine) {
-                filter_short(line, gate);
+            const std::uint64_t open = gate ? gate->candidates(line) : FilterGate::kAll;
+            if (open == 0) {
+                // No filter can change the line.
+            } else if (pure_ && line.size() <= kShortLine) {
+                filter_short(line, gate, open);
             } else {
-                postprocess(*postproc_, gate, line);
+                postprocess(*postproc_, gate, open, line);
             }
         }
         put(line);
@@ -348,14 +350,14 @@ class Finisher {
     // of the same tags): the last result for such a line is kept. Pattern
     // filters give the same line for the same line, so the kept result is
     // what filtering it again would give.
-    void filter_short(std::string& line, const FilterGate* gate) const {
+    void filter_short(std::string& line, const FilterGate* gate, std::uint64_t open) const {
         Memo& slot = memo_[std::hash<std::string_view>{}(line) % memo_.size()];
         if (slot.used && slot.in == line) {
             line = slot.out;
             return;
         }
         std::string in = line;
-        postprocess(*postproc_, gate, line);
+        postprocess(*postproc_, gate, open, line);
         slot.in = std::move(in);
         slot.out = line;
         slot.used = true;

@@ -204,10 +204,23 @@ __attribute__((target("avx2"))) inline __m256i buckets_at(const unsigned char* a
 // byte after it; a bucket left in all four holds a key there.
 __attribute__((target("avx2"))) std::uint64_t FilterGate::scan_avx2(const unsigned char* data,
                                                                     std::size_t size) const {
-    if (size <= 32)
-        return scan_plain(data, size, 0);
     const Avx2Tables tables{table16(lo1_), table16(hi1_), table16(lo2_), table16(hi2_)};
     std::uint64_t found = 0;
+    if (size <= 32) {
+        // A short line is read as one block, from a copy with room after it.
+        alignas(32) unsigned char copy[64] = {};
+        std::memcpy(copy, data, size);
+        const __m256i m = buckets_at(copy, tables);
+        if (_mm256_testz_si256(m, m))
+            return 0;
+        alignas(32) std::uint8_t buckets[32];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(buckets), m);
+        for (std::size_t j = 0; j < size; ++j) {
+            if (buckets[j])
+                found |= resolve(data, size, j, buckets[j]);
+        }
+        return found;
+    }
     // The last block ends with the line's last pair (it may overlap the one
     // before it; a key found twice is found); the last byte is read alone.
     const std::size_t last = size - 33;
