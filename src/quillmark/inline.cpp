@@ -6,6 +6,7 @@
 
 #include "quillmark/block_master.h"
 #include "quillmark/links.h"
+#include "util/byte_set.h"
 #include "util/unicode.h"
 
 namespace dayleaf::quillmark {
@@ -38,26 +39,12 @@ Target target_of(std::string_view name) {
     return Target::html;
 }
 
-// A set of bytes, for scans that look for any of a few characters (the
-// library's find_first_of asks memchr once per byte of the text).
-struct ByteSet {
-    explicit constexpr ByteSet(std::string_view bytes) {
-        for (char c : bytes)
-            in[static_cast<unsigned char>(c)] = true;
-    }
-    std::array<bool, 256> in{};
-};
-
-std::size_t find_any(std::string_view text, const ByteSet& set, std::size_t pos = 0) {
-    for (; pos < text.size(); ++pos) {
-        if (set.in[static_cast<unsigned char>(text[pos])])
-            return pos;
-    }
-    return std::string_view::npos;
+std::size_t find_any(std::string_view text, const AsciiByteSet& set, std::size_t pos = 0) {
+    return set.find(text, pos);
 }
 
-constexpr ByteSet kHtmlSpecial("&<>");
-constexpr ByteSet kTexSpecial(std::string_view("\0#$&%{}~^<|>", 12));
+constexpr AsciiByteSet kHtmlSpecial("&<>");
+constexpr AsciiByteSet kTexSpecial(std::string_view("\0#$&%{}~^<|>", 12));
 
 bool has_html_special(std::string_view text) {
     // Three vectorised scans beat one byte-by-byte scan on all but tiny texts.

@@ -1,0 +1,50 @@
+// A set of ASCII bytes and the search for the first of them in a text, 32
+// bytes at a time where the processor can (the library's find_first_of asks
+// memchr once per byte of the set and position, and a plain loop reads one
+// byte at a time).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace dayleaf {
+
+class AsciiByteSet {
+  public:
+    // Bytes of 0x80 and above are never in the set.
+    explicit constexpr AsciiByteSet(std::string_view bytes) {
+        for (char ch : bytes) {
+            const auto c = static_cast<unsigned char>(ch);
+            if (c >= 0x80)
+                continue;
+            in_[c] = true;
+            // A byte is in the set when the row of its low half holds the
+            // bit of its high half.
+            rows_[c & 15] = static_cast<std::uint8_t>(rows_[c & 15] | (1u << (c >> 4)));
+        }
+    }
+
+    bool contains(char c) const { return in_[static_cast<unsigned char>(c)]; }
+
+    // The first position at or after `pos` that holds a byte of the set, or
+    // npos.
+    std::size_t find(std::string_view text, std::size_t pos = 0) const;
+
+    static constexpr std::size_t npos = std::string_view::npos;
+
+  private:
+    std::size_t find_plain(std::string_view text, std::size_t pos) const {
+        for (; pos < text.size(); ++pos) {
+            if (in_[static_cast<unsigned char>(text[pos])])
+                return pos;
+        }
+        return npos;
+    }
+    std::size_t find_avx2(std::string_view text, std::size_t pos) const;
+
+    bool in_[256] = {};
+    std::uint8_t rows_[16] = {};
+};
+
+}  // namespace dayleaf
