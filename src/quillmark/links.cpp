@@ -326,6 +326,14 @@ class PlainLinks {
         };
         const std::size_t stop = std::min(limit, s_.size());
         while (p < stop) {
+            // Up to where a link may begin next, no position needs a look.
+            const std::size_t start = next_start(p);
+            if (start > p) {
+                p = std::min(start, stop);
+                while (p < stop && (static_cast<unsigned char>(s_[p]) & 0xC0) == 0x80)
+                    ++p;
+                continue;
+            }
             char c = s_[p];
             if (may_start_url(c) && starts_word(p)) {
                 std::size_t end = url_at(s_, p, space_or_at_);
@@ -374,6 +382,40 @@ class PlainLinks {
     }
 
   private:
+    // The first position at or after `p` where a link may begin: a web
+    // address begins at most six bytes before the "://" in it ("telnet",
+    // "gopher") or four before the dot of "www.", "www2.", "www3." or
+    // "ftp."; an e-mail address within the run of login characters that ends
+    // at the next "@" (a run holds no "@").
+    std::size_t next_start(std::size_t p) {
+        if (colon_ < p)
+            colon_ = s_.find("://", p);
+        if (dot_ < p)
+            dot_ = s_.find('.', p);
+        if (next_at_ != npos && next_at_ < p)
+            next_at_ = s_.find('@', p);
+        std::size_t start = npos;
+        if (colon_ != npos)
+            start = colon_ - std::min<std::size_t>(colon_, 6);
+        if (dot_ != npos)
+            start = std::min(start, dot_ - std::min<std::size_t>(dot_, 4));
+        if (next_at_ != npos) {
+            if (login_for_ != next_at_) {
+                login_for_ = next_at_;
+                login_from_ = next_at_;
+                // Back over login characters, and over every byte outside
+                // ASCII (the caseless Kelvin sign and long s count as "k"
+                // and "s"; going further back is safe).
+                while (login_from_ > 0 &&
+                       (static_cast<unsigned char>(s_[login_from_ - 1]) >= 0x80 ||
+                        member(s_, login_from_ - 1, kLogin)))
+                    --login_from_;
+            }
+            start = std::min(start, login_from_);
+        }
+        return std::max(start, p);
+    }
+
     std::optional<LinkMatch> hit(std::size_t start, std::size_t end) {
         scanned_ = start + 1;
         found_ = LinkMatch{start, end, false, {}, {}};
@@ -413,6 +455,12 @@ class PlainLinks {
     bool mail_done_ = true;
     std::size_t url_checked_from_ = npos;
     bool url_possible_ = false;
+    // The next "://" and "." at or after a position asked before (npos:
+    // none), and where the login run before the "@" at `login_for_` begins.
+    std::size_t colon_ = 0;
+    std::size_t dot_ = 0;
+    std::size_t login_for_ = npos;
+    std::size_t login_from_ = 0;
 };
 
 // Finds named links left to right. The label of a named link runs up to the
