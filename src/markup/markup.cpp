@@ -428,18 +428,22 @@ quillmark::Filter marker_filter(std::string pattern, std::string replacement, Ma
         }
         pieces.back().first += replacement[i];
     }
-    quillmark::Filter filter(pattern, replacement, std::string(1, span.open[0]));
+    // The last character of an opening word ("X" of the marker words, "{") is
+    // the rarest in text: lines without it are passed over.
+    quillmark::Filter filter(pattern, replacement, std::string(1, span.open.back()));
     auto lazy = std::make_shared<LazyRegex>(pattern);
     filter.apply = [lazy, replacement, span, pieces](std::string& line) {
-        if (line.find('\n') != std::string::npos) {
+        const std::string_view text(line);
+        std::size_t open = text.find(span.open);
+        if (open == std::string_view::npos)
+            return;
+        if (text.find('\n', open) != std::string_view::npos) {
             lazy->get().replace_in(line, replacement, Utf::kTrusted);
             return;
         }
-        const std::string_view text(line);
         std::string out;
         std::size_t copied = 0;
-        for (std::size_t open = text.find(span.open); open != std::string_view::npos;
-             open = text.find(span.open, copied)) {
+        for (; open != std::string_view::npos; open = text.find(span.open, copied)) {
             const std::size_t first = open + span.open.size();
             std::size_t sep = first;
             std::size_t second = first;
