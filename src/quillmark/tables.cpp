@@ -194,13 +194,6 @@ void TableMaster::tag_cells(const Row& row, std::string_view cells, std::string&
     // for the table's later rows.
     std::optional<std::string>* plain_open = plain_open_[row.title && !t.title_cell_open.empty()];
 
-    // Room for the tags of every cell (a spanning cell may need more).
-    const std::size_t pieces =
-        static_cast<std::size_t>(std::count(cells.begin(), cells.end(), CELL_SEP)) + 1;
-    out.reserve(out.size() + cells.size() + 64 +
-                pieces * (open.size() + close.size() + sep.size() + t.align_center.size() +
-                          t.bold_open.size() + t.bold_close.size() + 2));
-
     std::string stripped;
     std::size_t from = 0;
     for (std::size_t i = 0;; ++i) {
@@ -321,12 +314,15 @@ void TableMaster::dump(const std::vector<std::string>& lines, std::vector<std::s
     const TableTags& t = cx_->tables->hot.table;
     for (std::size_t r = 0; r < count; ++r) {
         const Row& row = rows_[r];
-        std::string line = row.title && !t.title_row_open.empty() ? t.title_row_open : t.row_open;
+        // Made in a buffer kept for the next row, and copied out at its
+        // size: the rows stay until the document is finished.
+        std::string& line = row_buffer_;
+        line = row.title && !t.title_row_open.empty() ? t.title_row_open : t.row_open;
         if (t.break_line_open)
             line += '\n';
         tag_cells(row, lines[r], line);
         line += row.title && !t.title_row_close.empty() ? t.title_row_close : t.row_close;
-        out.push_back(std::move(line));
+        out.push_back(line);
     }
     if (!tags["tableClose"].empty())
         out.push_back(tags["tableClose"]);

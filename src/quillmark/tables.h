@@ -63,7 +63,8 @@ class TableMaster {
     bool border_ = false;
     bool center_ = false;
     std::vector<CellAlign> colalign_;
-    std::string scratch_;  // the row being read
+    std::string scratch_;             // the row being read
+    mutable std::string row_buffer_;  // the row being laid out
     // The opening tags of one-column cells by alignment, for plain rows [0]
     // and title rows with their own tags [1], made when first needed.
     mutable std::optional<std::string> plain_open_[2][3];
