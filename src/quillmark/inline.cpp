@@ -526,9 +526,10 @@ std::string MaskMaster::mask(const Context& cx, std::string line) {
         if (m.named) {
             std::string_view label = rstrip_view(m.label);
             links_.push_back({static_cast<std::size_t>(label.data() - base), label.size(),
-                              static_cast<std::size_t>(m.target.data() - base), m.target.size()});
+                              static_cast<std::size_t>(m.target.data() - base), m.target.size(),
+                              false});
         } else {
-            links_.push_back({0, 0, m.start, m.end - m.start});
+            links_.push_back({0, 0, m.start, m.end - m.start, m.mail});
         }
         out.append(line, pos, m.start - pos).append(MASK_LINK);
         pos = m.end;
@@ -567,12 +568,13 @@ std::string put_back(const std::string& line, std::string_view word, std::size_t
 std::string MaskMaster::undo(const Context& cx, std::string line) const {
     if (!links_.empty()) {
         const std::string_view source = link_line_;
-        line = put_back(line, MASK_LINK, links_.size(), links_.size() * 64,
-                        [&](std::string& out, std::size_t i) {
-                            const LinkText& l = links_[i];
-                            append_tagged_link(out, cx, source.substr(l.label_start, l.label_size),
-                                               source.substr(l.address_start, l.address_size));
-                        });
+        line =
+            put_back(line, MASK_LINK, links_.size(), links_.size() * 64,
+                     [&](std::string& out, std::size_t i) {
+                         const LinkText& l = links_[i];
+                         append_tagged_link(out, cx, source.substr(l.label_start, l.label_size),
+                                            source.substr(l.address_start, l.address_size), l.mail);
+                     });
     }
     if (!mono_.empty()) {
         const std::string& open = *cx.inline_tags.mono_open;
@@ -721,9 +723,9 @@ std::string get_tagged_link(const Context& cx, std::string label, std::string ur
 }
 
 void append_tagged_link(std::string& out, const Context& cx, std::string_view label,
-                        std::string_view url) {
+                        std::string_view url, bool known_mail) {
     const InlineTags& t = cx.inline_tags;
-    const bool is_email = starts_with_email(url);
+    const bool is_email = known_mail || starts_with_email(url);
     std::string label_buffer;
     std::string url_buffer;
     label = escaped(cx.target, label, label_buffer);

@@ -32,6 +32,7 @@ class MaskMaster {
     // link_line_, the line they were cut from.
     struct LinkText {
         std::size_t label_start, label_size, address_start, address_size;
+        bool mail;  // known to be an e-mail address
     };
     std::string link_line_;
     std::vector<LinkText> links_;
@@ -48,7 +49,8 @@ std::string_view get_image_align(const Context& cx, std::string_view line);
 std::string parse_deflist_term(const Context& cx, std::string_view line);
 std::string get_tagged_link(const Context& cx, std::string label, std::string url);
 // The same, appended to `out`.
+// With `known_mail`, the finder has found `url` to be an e-mail address.
 void append_tagged_link(std::string& out, const Context& cx, std::string_view label,
-                        std::string_view url);
+                        std::string_view url, bool known_mail = false);
 
 }  // namespace dayleaf::quillmark

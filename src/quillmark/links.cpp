@@ -354,7 +354,7 @@ class PlainLinks {
                     mail_done_ = true;
                     std::size_t end = mail_at(s_, run_end_);
                     if (end != npos)
-                        return hit(p, end);
+                        return hit(p, end, word_at(s_, p));
                 }
             } else if (next_at_ == npos && !url_possible(p)) {
                 break;
@@ -416,9 +416,9 @@ class PlainLinks {
         return std::max(start, p);
     }
 
-    std::optional<LinkMatch> hit(std::size_t start, std::size_t end) {
+    std::optional<LinkMatch> hit(std::size_t start, std::size_t end, bool mail = false) {
         scanned_ = start + 1;
-        found_ = LinkMatch{start, end, false, {}, {}};
+        found_ = LinkMatch{start, end, false, mail, {}, {}};
         return found_;
     }
     // Whether a web address can still begin at or after p: it holds "://"
@@ -483,7 +483,8 @@ class NamedLinks {
             if (b + 1 < s_.size() && s_[b + 1] == '[') {
                 // The label may be an image in brackets.
                 if (std::optional<Match> m = rx_.namedImageLink.match(s_, b, Utf::kTrusted)) {
-                    found_ = LinkMatch{b, m->end(), true, m->group("label"), m->group("link")};
+                    found_ =
+                        LinkMatch{b, m->end(), true, false, m->group("label"), m->group("link")};
                     return found_;
                 }
             }
@@ -504,7 +505,11 @@ class NamedLinks {
                 target_end_ = blank_ != npos ? target_end(blank_ + 1) : npos;
             }
             if (blank_ != npos && blank_ >= b + 2 && target_end_ != npos) {
-                found_ = LinkMatch{b, target_end_, true, s_.substr(b + 1, blank_ - b - 1),
+                found_ = LinkMatch{b,
+                                   target_end_,
+                                   true,
+                                   false,
+                                   s_.substr(b + 1, blank_ - b - 1),
                                    s_.substr(blank_ + 1, target_end_ - 1 - (blank_ + 1))};
                 return found_;
             }
@@ -570,7 +575,7 @@ bool starts_like_host(std::string_view text) {
 LinkMatch find_plain_link(std::string_view line, std::size_t from) {
     PlainLinks plain(line);
     std::optional<LinkMatch> m = plain.next(from, false);
-    return m ? *m : LinkMatch{from, from, false, {}, {}};
+    return m ? *m : LinkMatch{from, from, false, false, {}, {}};
 }
 
 void for_each_link(const RegexBank& rx, std::string_view line,

@@ -26,6 +26,9 @@ struct LinkMatch {
     std::size_t start = 0;
     std::size_t end = 0;
     bool named = false;
+    // For a plain link: an e-mail address found from its "@" that begins with
+    // a word character (starts_with_email would say yes to it).
+    bool mail = false;
     // For a named link: its label (not yet stripped) and its target. For a
     // plain link both are empty; the address is the whole match.
     std::string_view label;

@@ -130,6 +130,39 @@ TEST(Links, AddressKindsAsThePatternsSeeThem) {
     EXPECT_GT(mails, 100);
 }
 
+TEST(Links, AnAddressTheFinderKnowsForMailIsMailToTheTagger) {
+    // The finder marks the e-mail addresses it found from their "@" that begin
+    // with a word character, and the tagger does not ask again: each of them
+    // must be one that starts_with_email takes.
+    const RegexBank& rx = getRegexes();
+    const std::vector<std::string> pieces = {
+        "a",        "b1",   "_",    "-",   ".",   "@",   "de",  "com",   "www",
+        "ftp",      "FTP",  "2",    "?",   "x=1", "#",   "é",   " ",     "\xE2\x84\xAA",
+        "\xC5\xBF", ":",    "/",    "[",   "]",   "[a ", "x@y", ".de",   "://",
+        "http",     "ftp.", "#b] ", "e.g", "q-",  "-b",  "@x.", "ab.cd", "1.2"};
+    dayleaf::testing::RandomPieces random(0xD1B54A32D192ED03ull);
+    int known = 0;
+    int unknown_mail = 0;
+    for (int round = 0; round < 40000; ++round) {
+        const std::string line = random.text(pieces, 16);
+        for_each_link(rx, line, [&](const LinkMatch& m) {
+            if (m.named)
+                return;
+            const std::string text = line.substr(m.start, m.end - m.start);
+            if (m.mail) {
+                ++known;
+                ASSERT_TRUE(starts_with_email(text)) << text << " in " << line;
+            } else if (starts_with_email(text)) {
+                ++unknown_mail;
+            }
+        });
+    }
+    EXPECT_GT(known, 1000);
+    // Addresses glued to a dash, and web addresses with a login, stay for
+    // the tagger to decide.
+    EXPECT_GT(unknown_mail, 10);
+}
+
 TEST(Links, AfterANamedLinkWithoutAnAddressTheFinderReadsOn) {
     // Nothing inside "[a #b]" is a plain address, so the e-mail address after
     // it begins where it would without the named link (after the dash); with
