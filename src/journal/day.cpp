@@ -376,8 +376,10 @@ const std::vector<std::string>& Day::hashtags() const {
     if (hashtags_)
         return *hashtags_;
     std::vector<std::string> tags;
-    for_each_hashtag(content_.text,
-                     [&](const Match& m) { tags.push_back(unicode::lower(m.group(3))); });
+    const std::string_view text(content_.text);
+    for_each_hashtag(text, [&](const HashtagSpan& tag) {
+        tags.push_back(unicode::lower(text.substr(tag.text, tag.end - tag.text)));
+    });
     hashtags_ = std::move(tags);
     return *hashtags_;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "util/unicode.h"
 
@@ -43,62 +44,125 @@ const Regex& HASHTAG() {
     return regex;
 }
 
-void for_each_hashtag(std::string_view text, const std::function<void(const Match&)>& fn) {
+namespace {
+
+bool ascii_word(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool ascii_letter(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return (x | 0x20) == (y | 0x20) && ascii_letter(static_cast<unsigned char>(x));
+           });
+}
+
+enum class Verdict { kTag, kNone, kAsk };
+
+// Reads the hashtag whose sign stands before `tag.text` as the expression
+// does, where all that decides is ASCII: the character before the sign and
+// the tag text with the character after it. A run of ASCII word characters
+// ends at the first other ASCII character; the expression takes all of it
+// when it holds a letter, except a colour (six hexadecimal digits) or a
+// directive word. Anything else outside ASCII (a Unicode letter, digit or
+// blank) is left to the expression: kAsk.
+Verdict hashtag_by_hand(std::string_view line, bool fold_case, HashtagSpan& tag) {
+    if (tag.sign > 0) {
+        const auto before = static_cast<unsigned char>(line[tag.sign - 1]);
+        if (before >= 0x80)
+            return Verdict::kAsk;
+        if (ascii_word(before) || before == '&' || before == '#')
+            return Verdict::kNone;
+    }
+    bool letter = false;
+    std::size_t e = tag.text;
+    for (; e < line.size(); ++e) {
+        const auto c = static_cast<unsigned char>(line[e]);
+        if (c >= 0x80)
+            return Verdict::kAsk;
+        if (!ascii_word(c))
+            break;
+        letter = letter || ascii_letter(c);
+    }
+    if (!letter)
+        return Verdict::kNone;
+    const std::string_view word = line.substr(tag.text, e - tag.text);
+    if (word.size() == 6 && std::all_of(word.begin(), word.end(), [](char c) {
+            return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
+        }))
+        return Verdict::kNone;
+    for (std::string_view directive : CPP_DIRECTIVE_WORDS) {
+        if (fold_case ? equal_ignoring_ascii_case(word, directive) : word == directive)
+            return Verdict::kNone;
+    }
+    tag.end = e;
+    return Verdict::kTag;
+}
+
+}  // namespace
+
+void for_each_hashtag(std::string_view text, const std::function<void(const HashtagSpan&)>& fn,
+                      bool fold_case, Utf utf) {
+    static const Regex case_sensitive(HASHTAG_PATTERN());
+    const Regex& pattern = fold_case ? HASHTAG() : case_sensitive;
+    // Reading by hand agrees with the expression on valid UTF-8 only; on a
+    // text that is not, every sign is left to the expression, which refuses
+    // such a subject as it always did.
+    const bool by_hand = utf == Utf::kTrusted || unicode::is_valid(text);
     // Every match holds a sign, with the one character before it (or the
     // start of the text) in front. Matches never overlap that character: a
     // match ends with a run of word characters, and a sign after a word
-    // character is no hashtag. So the expression is tried, anchored, at the
-    // character before each sign.
-    const Regex& hashtag = HASHTAG();
-    auto next_of = [&](char c, std::size_t from) {
-        if (from >= text.size())
-            return text.size();
-        const void* p = std::memchr(text.data() + from, c, text.size() - from);
-        return p ? static_cast<std::size_t>(static_cast<const char*>(p) - text.data())
-                 : text.size();
-    };
-    // The next "#" and the next lead byte of the fullwidth sign.
-    std::size_t next_hash = next_of('#', 0);
-    std::size_t next_wide = next_of('\xEF', 0);
+    // character is no hashtag. So each sign decides alone.
     std::size_t end_of_last = 0;
-    while (true) {
-        std::size_t sign = std::min(next_hash, next_wide);
-        if (sign >= text.size())
-            return;
-        std::size_t after_sign;
-        if (sign == next_hash) {
-            after_sign = sign + 1;
-            next_hash = next_of('#', after_sign);
+    // The next "#" and the next lead byte of the fullwidth sign.
+    std::size_t next_hash = text.find('#');
+    std::size_t next_wide = text.find('\xEF');
+    while (next_hash != next_wide) {  // both npos at the end
+        const std::size_t sign = std::min(next_hash, next_wide);
+        if (sign == next_hash)
+            next_hash = text.find('#', sign + 1);
+        else
+            next_wide = text.find('\xEF', sign + 1);
+        HashtagSpan tag;
+        tag.sign = sign;
+        if (text[sign] == '#') {
+            tag.text = sign + 1;
+        } else if (text.compare(sign, 3, "\xEF\xBC\x83") == 0) {
+            tag.text = sign + 3;
         } else {
-            next_wide = next_of('\xEF', sign + 1);
-            if (text.substr(sign, 3) != "\xEF\xBC\x83")
-                continue;
-            after_sign = sign + 3;
-        }
-        std::size_t start = sign;
-        if (sign > 0) {
-            --start;
-            while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
-                --start;
-        }
-        if (start < end_of_last)
             continue;
-        // A match cannot reach past the first ASCII character that is no word
-        // character; cutting the subject there keeps the work local to the
-        // sign (PCRE2 checks the UTF-8 of the subject up to its end).
-        std::size_t cut = after_sign;
-        while (cut < text.size()) {
-            auto c = static_cast<unsigned char>(text[cut]);
-            bool word = c >= 0x80 || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
-                        (c >= 'A' && c <= 'Z') || c == '_';
-            if (!word)
-                break;
-            ++cut;
         }
-        if (std::optional<Match> m = hashtag.match(text.substr(0, cut), start)) {
-            end_of_last = m->end();
-            fn(*m);
+        tag.start = sign;
+        if (sign > 0) {
+            --tag.start;
+            while (tag.start > 0 && (static_cast<unsigned char>(text[tag.start]) & 0xC0) == 0x80)
+                --tag.start;
         }
+        if (tag.start < end_of_last)
+            continue;
+        Verdict verdict = by_hand ? hashtag_by_hand(text, fold_case, tag) : Verdict::kAsk;
+        if (verdict == Verdict::kAsk) {
+            // A match reaches no further than the first ASCII character that
+            // is no word character: cutting the subject there keeps the work
+            // local to the sign (the expression checks the UTF-8 of the
+            // subject up to its end).
+            std::size_t cut = tag.text;
+            while (cut < text.size() && (static_cast<unsigned char>(text[cut]) >= 0x80 ||
+                                         ascii_word(static_cast<unsigned char>(text[cut]))))
+                ++cut;
+            std::optional<Match> m = pattern.match(text.substr(0, cut), tag.start,
+                                                   by_hand ? Utf::kTrusted : Utf::kCheck);
+            verdict = m ? Verdict::kTag : Verdict::kNone;
+            if (m)
+                tag = HashtagSpan{m->start(), m->start(2), m->start(3), m->end()};
+        }
+        if (verdict != Verdict::kTag)
+            continue;
+        end_of_last = tag.end;
+        fn(tag);
     }
 }
 

@@ -10,6 +10,7 @@
 // sign (empty at the start of the text), the sign, and the tag text.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -32,10 +33,24 @@ const std::string& HASHTAG_PATTERN();
 // HASHTAG_PATTERN compiled with case-insensitive matching.
 const Regex& HASHTAG();
 
-// Calls `fn` for every match of HASHTAG in `text`, left to right: the same
-// matches as HASHTAG().for_each, found faster (the expression is tried only
-// where a sign stands).
-void for_each_hashtag(std::string_view text, const std::function<void(const Match&)>& fn);
+// Where one hashtag lies in its text, by the expression's groups: the
+// character before the sign from `start` to `sign` (empty at the start of the
+// text), the sign from `sign` to `text`, the tag text from `text` to `end`.
+struct HashtagSpan {
+    std::size_t start = 0;
+    std::size_t sign = 0;
+    std::size_t text = 0;
+    std::size_t end = 0;
+};
+
+// Calls `fn` for every match of HASHTAG_PATTERN in `text`, left to right: the
+// same matches as a scan with the expression finds, found faster (only where
+// a sign stands, and read by hand where all that decides is ASCII). With
+// `fold_case` the expression ignores case, as HASHTAG() does (#Include is no
+// tag); without, it is the converter's, which colours #Include. `utf` tells
+// whether `text` is known to be valid UTF-8.
+void for_each_hashtag(std::string_view text, const std::function<void(const HashtagSpan&)>& fn,
+                      bool fold_case = true, Utf utf = Utf::kCheck);
 
 // The form in which tags are compared everywhere: lower case, blanks as "_".
 std::string escape_tag(std::string_view tag);

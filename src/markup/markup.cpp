@@ -192,121 +192,6 @@ std::string error_html() {
            "\">quillmark bugtracker</a>. Please append the day's text to the issue.";
 }
 
-bool ascii_word(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-bool ascii_letter(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-// One hashtag of a line, in the pattern's groups: the character before the
-// sign runs from `start` to `sign` (empty at the start of the line), the sign
-// from `sign` to `text`, and the tag text from `text` to `end`.
-struct TagSpan {
-    std::size_t start = 0;
-    std::size_t sign = 0;
-    std::size_t text = 0;
-    std::size_t end = 0;
-};
-
-enum class Verdict { kTag, kNone, kAsk };
-
-// Reads the hashtag whose sign stands before `tag.text` as the pattern
-// (without case folding) does, where all that decides is ASCII: the
-// character before the sign and the tag text with the character after it. A
-// word run of ASCII word characters ends at the first other ASCII character;
-// the pattern takes all of it when it holds a letter, except a colour (six
-// hexadecimal digits) or a directive word. Anything else outside ASCII (a
-// Unicode letter, digit or blank) is left to the pattern: kAsk.
-Verdict hashtag_by_hand(std::string_view line, TagSpan& tag) {
-    if (tag.sign > 0) {
-        const auto before = static_cast<unsigned char>(line[tag.sign - 1]);
-        if (before >= 0x80)
-            return Verdict::kAsk;
-        if (ascii_word(before) || before == '&' || before == '#')
-            return Verdict::kNone;
-    }
-    bool letter = false;
-    std::size_t e = tag.text;
-    for (; e < line.size(); ++e) {
-        const auto c = static_cast<unsigned char>(line[e]);
-        if (c >= 0x80)
-            return Verdict::kAsk;
-        if (!ascii_word(c))
-            break;
-        letter = letter || ascii_letter(c);
-    }
-    if (!letter)
-        return Verdict::kNone;
-    const std::string_view word = line.substr(tag.text, e - tag.text);
-    if (word.size() == 6 && std::all_of(word.begin(), word.end(), [](char c) {
-            return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
-        }))
-        return Verdict::kNone;
-    for (std::string_view directive : CPP_DIRECTIVE_WORDS) {
-        if (word == directive)
-            return Verdict::kNone;
-    }
-    tag.end = e;
-    return Verdict::kTag;
-}
-
-// Calls `fn` for every match of `pattern` (the hashtag pattern) in `line`
-// (valid UTF-8), left to right, as a scan with the pattern finds them; but
-// only where a sign stands, and mostly by hand. A match begins at the
-// character before its sign (or at a sign at the start of the line), and it
-// never reaches that character of the next one: it ends with a word
-// character, after which a sign is no hashtag. So each sign decides alone.
-void for_each_tag(std::string_view line, const Regex& pattern,
-                  const std::function<void(const TagSpan&)>& fn) {
-    std::size_t end_of_last = 0;
-    // The next "#" and the next lead byte of the fullwidth sign.
-    std::size_t next_hash = line.find('#');
-    std::size_t next_wide = line.find('\xEF');
-    while (next_hash != next_wide) {  // both npos at the end
-        const std::size_t sign = std::min(next_hash, next_wide);
-        if (sign == next_hash)
-            next_hash = line.find('#', sign + 1);
-        else
-            next_wide = line.find('\xEF', sign + 1);
-        TagSpan tag;
-        tag.sign = sign;
-        if (line[sign] == '#') {
-            tag.text = sign + 1;
-        } else if (line.compare(sign, 3, "\xEF\xBC\x83") == 0) {
-            tag.text = sign + 3;
-        } else {
-            continue;
-        }
-        tag.start = sign;
-        if (sign > 0) {
-            --tag.start;
-            while (tag.start > 0 && (static_cast<unsigned char>(line[tag.start]) & 0xC0) == 0x80)
-                --tag.start;
-        }
-        if (tag.start < end_of_last)
-            continue;
-        Verdict verdict = hashtag_by_hand(line, tag);
-        if (verdict == Verdict::kAsk) {
-            // A match reaches no further than the first ASCII character that
-            // is no word character: the pattern reads only up to there.
-            std::size_t cut = tag.text;
-            while (cut < line.size() && (static_cast<unsigned char>(line[cut]) >= 0x80 ||
-                                         ascii_word(static_cast<unsigned char>(line[cut]))))
-                ++cut;
-            std::optional<Match> m = pattern.match(line.substr(0, cut), tag.start, Utf::kTrusted);
-            verdict = m ? Verdict::kTag : Verdict::kNone;
-            if (m)
-                tag = TagSpan{m->start(), m->start(2), m->start(3), m->end()};
-        }
-        if (verdict != Verdict::kTag)
-            continue;
-        end_of_last = tag.end;
-        fn(tag);
-    }
-}
-
 // Whether a "]" comes after `pos` before the next blank. No address holds a
 // blank, and none begins with a sign: a sign at the start of a line, or after
 // a blank, is in an address only when a named link's target begins with it,
@@ -324,7 +209,6 @@ bool bracket_before_blank(std::string_view line, std::size_t pos) {
 // «[x #intro]»): that is part of the address, and colouring it would break
 // the link. Every hashtag holds "#" or the first byte of the fullwidth sign.
 quillmark::Filter hashtag_filter(const std::string& target) {
-    static const Regex hashtag(HASHTAG_PATTERN());
     const bool tex = target == "tex";
     quillmark::Filter filter(
         HASHTAG_PATTERN(),
@@ -357,21 +241,24 @@ quillmark::Filter hashtag_filter(const std::string& target) {
         };
         std::string out;
         std::size_t copied = 0;
-        for_each_tag(line, hashtag, [&](const TagSpan& tag) {
-            if (in_address(tag.sign))
-                return;
-            const std::string_view text(line);
-            out.append(text.substr(copied, tag.sign - copied))
-                .append("{")
-                .append(text.substr(tag.sign, tag.end - tag.sign));
-            if (tex) {
-                out.append("BEGININDEX")
-                    .append(text.substr(tag.text, tag.end - tag.text))
-                    .append("ENDINDEX");
-            }
-            out.append("|color:red}");
-            copied = tag.end;
-        });
+        for_each_hashtag(
+            line,
+            [&](const HashtagSpan& tag) {
+                if (in_address(tag.sign))
+                    return;
+                const std::string_view text(line);
+                out.append(text.substr(copied, tag.sign - copied))
+                    .append("{")
+                    .append(text.substr(tag.sign, tag.end - tag.sign));
+                if (tex) {
+                    out.append("BEGININDEX")
+                        .append(text.substr(tag.text, tag.end - tag.text))
+                        .append("ENDINDEX");
+                }
+                out.append("|color:red}");
+                copied = tag.end;
+            },
+            /*fold_case=*/false, Utf::kTrusted);
         if (copied == 0)
             return;
         out.append(line, copied, std::string::npos);

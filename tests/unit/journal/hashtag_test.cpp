@@ -55,8 +55,28 @@ TEST(Hashtag, WhatIsATag) {
 }
 
 TEST(Hashtag, TheFastScanFindsWhatTheExpressionFinds) {
-    const std::string pieces[] = {"#", "\xEF\xBC\x83", "a",  "B", "1",       "_",  " ", "&", "(",
-                                  "ü", "\n",           "ff", "0", "include", "x#", "ß", "٣", "."};
+    const std::string pieces[] = {"#",
+                                  "\xEF\xBC\x83",
+                                  "a",
+                                  "B",
+                                  "1",
+                                  "_",
+                                  " ",
+                                  "&",
+                                  "(",
+                                  "ü",
+                                  "\n",
+                                  "ff",
+                                  "0",
+                                  "include",
+                                  "x#",
+                                  "ß",
+                                  "٣",
+                                  ".",
+                                  "Include",
+                                  "ENDIF",
+                                  "\xE2\x84\xAA",
+                                  "\xC5\xBF"};
     std::mt19937 rng(7);
     std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
     for (int round = 0; round < 5000; ++round) {
@@ -66,7 +86,8 @@ TEST(Hashtag, TheFastScanFindsWhatTheExpressionFinds) {
         std::vector<std::pair<std::size_t, std::size_t>> slow;
         std::vector<std::pair<std::size_t, std::size_t>> fast;
         HASHTAG().for_each(text, [&](const Match& m) { slow.emplace_back(m.start(), m.end()); });
-        for_each_hashtag(text, [&](const Match& m) { fast.emplace_back(m.start(), m.end()); });
+        for_each_hashtag(text,
+                         [&](const HashtagSpan& tag) { fast.emplace_back(tag.start, tag.end); });
         ASSERT_EQ(fast, slow) << ::testing::PrintToString(text);
     }
 }
