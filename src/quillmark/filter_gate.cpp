@@ -3,7 +3,9 @@
 #include <cstring>
 #include <string>
 
-#if defined(__x86_64__)
+#include "util/byte_set.h"
+
+#ifdef DAYLEAF_AVX2_SEARCH
 #include <immintrin.h>
 #endif
 
@@ -169,7 +171,7 @@ std::uint64_t FilterGate::scan_plain(const unsigned char* data, std::size_t size
     return found;
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#ifdef DAYLEAF_AVX2_SEARCH
 
 namespace {
 
@@ -248,9 +250,8 @@ std::uint64_t FilterGate::candidates(std::string_view line) const {
     if (keys_.empty())
         return always_;
     const auto* data = reinterpret_cast<const unsigned char*>(line.data());
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2)
+#ifdef DAYLEAF_AVX2_SEARCH
+    if (cpu_has_avx2())
         return always_ | scan_avx2(data, line.size());
 #endif
     return always_ | scan_plain(data, line.size(), 0);

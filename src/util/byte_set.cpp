@@ -1,13 +1,12 @@
 #include "util/byte_set.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#ifdef DAYLEAF_AVX2_SEARCH
 #include <immintrin.h>
-#define DAYLEAF_BYTE_SET_AVX2 1
 #endif
 
 namespace dayleaf {
 
-#ifdef DAYLEAF_BYTE_SET_AVX2
+#ifdef DAYLEAF_AVX2_SEARCH
 
 __attribute__((target("avx2"))) std::size_t AsciiByteSet::find_avx2(std::string_view text,
                                                                     std::size_t pos) const {
@@ -37,9 +36,8 @@ __attribute__((target("avx2"))) std::size_t AsciiByteSet::find_avx2(std::string_
 #endif
 
 std::size_t AsciiByteSet::find(std::string_view text, std::size_t pos) const {
-#ifdef DAYLEAF_BYTE_SET_AVX2
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2 && pos + 32 <= text.size())
+#ifdef DAYLEAF_AVX2_SEARCH
+    if (cpu_has_avx2() && pos + 32 <= text.size())
         return find_avx2(text, pos);
 #endif
     return find_plain(text, pos);

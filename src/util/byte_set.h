@@ -8,7 +8,21 @@
 #include <cstdint>
 #include <string_view>
 
+// The 32-byte searches are written for x86-64 with AVX2, chosen at run time;
+// everywhere else a plain loop does the same.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define DAYLEAF_AVX2_SEARCH 1
+#endif
+
 namespace dayleaf {
+
+#ifdef DAYLEAF_AVX2_SEARCH
+// Whether this processor has AVX2 (asked once).
+inline bool cpu_has_avx2() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+#endif
 
 class AsciiByteSet {
   public:

@@ -421,6 +421,22 @@ TEST(CategoriesMarkup, ListsCategoriesAndEntries) {
     EXPECT_EQ(convert_categories_to_markup({}, false), "\n\n");
 }
 
+// Holds a filter read by hand against its own pattern on `rounds` random
+// lines of up to twelve pieces; adds the lines the pattern changed to `taken`.
+void hold_against_pattern(const quillmark::Filter& f, dayleaf::testing::RandomPieces& random,
+                          const std::vector<std::string>& pieces, int rounds, const char* target,
+                          int& taken) {
+    const Regex re(f.pattern);
+    for (int round = 0; round < rounds; ++round) {
+        std::string line = random.text(pieces, 12);
+        std::string by_hand = line;
+        f.apply(by_hand);
+        std::string by_pattern = line;
+        taken += re.replace_in(by_pattern, f.replacement) ? 1 : 0;
+        ASSERT_EQ(by_hand, by_pattern) << target << " " << f.pattern << " line: " << line;
+    }
+}
+
 // Links to days and picture widths are read by hand at each bracket; the
 // patterns they stand for must give the same line, Unicode digits and blanks
 // included.
@@ -460,15 +476,7 @@ TEST(Filters, BracketsReadByHandAsByThePatterns) {
         for (const quillmark::Filter& f : config.filters("preproc")) {
             if (!f.apply || f.pattern.rfind("\\[", 0) != 0)
                 continue;
-            const Regex re(f.pattern);
-            for (int round = 0; round < 20000; ++round) {
-                std::string line = random.text(pieces, 12);
-                std::string by_hand = line;
-                f.apply(by_hand);
-                std::string by_pattern = line;
-                taken += re.replace_in(by_pattern, f.replacement) ? 1 : 0;
-                ASSERT_EQ(by_hand, by_pattern) << target << " " << f.pattern << " line: " << line;
-            }
+            ASSERT_NO_FATAL_FAILURE(hold_against_pattern(f, random, pieces, 20000, target, taken));
         }
     }
     EXPECT_GT(taken, 1000);
@@ -486,15 +494,7 @@ TEST(Filters, ColouredTextReadByHandAsByThePattern) {
     for (const quillmark::Filter& f : config.filters("preproc")) {
         if (!f.apply || f.pattern.rfind("\\{", 0) != 0)
             continue;
-        const Regex re(f.pattern);
-        for (int round = 0; round < 40000; ++round) {
-            std::string line = random.text(pieces, 12);
-            std::string by_hand = line;
-            f.apply(by_hand);
-            std::string by_pattern = line;
-            taken += re.replace_in(by_pattern, f.replacement) ? 1 : 0;
-            ASSERT_EQ(by_hand, by_pattern) << "line: " << line;
-        }
+        ASSERT_NO_FATAL_FAILURE(hold_against_pattern(f, random, pieces, 40000, "html", taken));
     }
     EXPECT_GT(taken, 5000);
 }
@@ -528,15 +528,7 @@ TEST(Filters, MarkersReadByHandAsByThePatterns) {
             if (!f.apply)
                 continue;
             ++filters;
-            const Regex re(f.pattern);
-            for (int round = 0; round < 20000; ++round) {
-                std::string line = random.text(pieces, 12);
-                std::string by_hand = line;
-                f.apply(by_hand);
-                std::string by_pattern = line;
-                taken += re.replace_in(by_pattern, f.replacement) ? 1 : 0;
-                ASSERT_EQ(by_hand, by_pattern) << target << " " << f.pattern << " line: " << line;
-            }
+            ASSERT_NO_FATAL_FAILURE(hold_against_pattern(f, random, pieces, 20000, target, taken));
         }
     }
     EXPECT_EQ(filters, 6);
