@@ -318,6 +318,8 @@ quillmark::Filter marker_filter(std::string pattern, std::string replacement, Ma
     // The last character of an opening word ("X" of the marker words, "{") is
     // the rarest in text: lines without it are passed over.
     quillmark::Filter filter(pattern, replacement, std::string(1, span.open.back()));
+    // Every match, and so every change, begins with the opening word.
+    filter.required = std::string(span.open);
     auto lazy = std::make_shared<LazyRegex>(pattern);
     filter.apply = [lazy, replacement, span, pieces](std::string& line) {
         const std::string_view text(line);

@@ -2,6 +2,7 @@
 // pass over the assembled document.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -248,8 +249,18 @@ void postprocess(const FilterList& postproc, const FilterGate* gate, std::uint64
             open = gate->candidates(line);
     };
     for (std::size_t i = 0; i < postproc.size(); ++i) {
-        if (!(open >> (i < 64 ? i : 63) & 1))
-            continue;
+        // On to the next filter the gate lets through (bit 63 stands for
+        // that filter and every one after it).
+        if (i < 63) {
+            const std::uint64_t ahead = open >> i << i;
+            if (ahead == 0)
+                break;
+            i = static_cast<std::size_t>(std::countr_zero(ahead));
+            if (i >= postproc.size())
+                break;
+        } else if (!(open >> 63 & 1)) {
+            break;
+        }
         const Filter& f = postproc[i];
         if (!f.may_match(line))
             continue;

@@ -55,14 +55,17 @@ FilterGate::FilterGate(const FilterList& filters) {
     for (std::size_t i = 0; i < filters.size(); ++i) {
         const std::uint64_t bit = std::uint64_t{1} << (i < 64 ? i : 63);
         const Filter& f = filters[i];
-        if (i >= 64 || f.apply || !f.regex) {
+        if (i >= 64 || (f.apply ? f.required.empty() : !f.regex)) {
             always_ |= i >= 64 ? (std::uint64_t{1} << 63) : bit;
             continue;
         }
-        // The texts every match holds: the whole pattern when it is plain
-        // text, else the pattern's literal beginning and inner run.
+        // The texts every match holds: what a filter in code names, the whole
+        // pattern when it is plain text, else the pattern's literal beginning
+        // and inner run.
         std::vector<std::string_view> literals;
-        if (f.literal) {
+        if (f.apply) {
+            literals.emplace_back(f.required);
+        } else if (f.literal) {
             literals.emplace_back(f.pattern);
         } else {
             literals.push_back(f.regex->required_prefix());
@@ -94,11 +97,13 @@ FilterGate::FilterGate(const FilterList& filters) {
         }
         if (best_cost < 0) {
             // No literal of two bytes: one byte every match holds.
-            const AsciiSet& bytes = f.regex->required_bytes();
-            for (unsigned c = 1; c < 128; ++c) {
-                if (bytes.bits[c >> 6] >> (c & 63) & 1) {
-                    const auto a = static_cast<unsigned char>(c);
-                    consider(Key{a, 0, false, 0}, 4L * 150 * frequency(a));
+            if (f.regex) {
+                const AsciiSet& bytes = f.regex->required_bytes();
+                for (unsigned c = 1; c < 128; ++c) {
+                    if (bytes.bits[c >> 6] >> (c & 63) & 1) {
+                        const auto a = static_cast<unsigned char>(c);
+                        consider(Key{a, 0, false, 0}, 4L * 150 * frequency(a));
+                    }
                 }
             }
             for (std::string_view text : literals) {

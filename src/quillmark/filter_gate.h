@@ -21,8 +21,8 @@ namespace dayleaf::quillmark {
 class FilterGate {
   public:
     // The filters must be compiled (compile_filters). Only the first 64 are
-    // gated; the rest, filters written in code and filters without a known
-    // literal are always let through.
+    // gated; the rest, filters written in code that name no `required` text
+    // and filters without a known literal are always let through.
     explicit FilterGate(const FilterList& filters);
 
     // Bit i is set when filter i may change `line`. A filter left out holds

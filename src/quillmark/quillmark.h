@@ -54,6 +54,9 @@ struct Filter {
     std::string needles;
     std::shared_ptr<const Regex> regex;
     std::function<void(std::string& line)> apply;
+    // For a filter with `apply`: a text that every line it changes holds
+    // (empty: unknown). Lines without it are passed over as for a pattern.
+    std::string required;
     // Set by compile_filters when the pattern is plain text and the
     // replacement holds no group or escape: such a filter replaces every
     // occurrence without the pattern engine (see replace_literal).

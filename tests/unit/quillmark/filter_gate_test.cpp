@@ -144,6 +144,21 @@ TEST(FilterGate, FiltersInCodeAndPastTheSixtyFourthAlwaysRun) {
     EXPECT_EQ(FilterGate(filters).candidates("a ZZ"), FilterGate::kAll);
 }
 
+// A filter in code that names the text its changes hold is gated on it like
+// a pattern (of two bytes and more, or of one).
+TEST(FilterGate, FiltersInCodeThatNameTheirTextAreGated) {
+    FilterList filters(3, Filter{"ZZ", "y"});
+    filters[0].apply = [](std::string&) {};
+    filters[0].required = "XBEGINCOLORX";
+    filters[1].apply = [](std::string&) {};
+    filters[1].required = "@";
+    compile_filters(filters, "bad");
+    const FilterGate gate(filters);
+    EXPECT_EQ(gate.candidates("nothing here"), 0u);
+    EXPECT_EQ(gate.candidates("a XBEGINCOLORXredXENDCOLORX"), 1u);
+    EXPECT_EQ(gate.candidates("ann@example.org ZZ"), 6u);
+}
+
 // A conversion with the gate gives what one without it gives: a filter whose
 // replacement is not valid UTF-8 (here one that never matches) turns the gate
 // off, and every filter then looks at every line as before.
