@@ -38,10 +38,33 @@ void for_each_text(std::vector<Element>& hold, F&& f) {
         if (std::string* line = std::get_if<std::string>(&e)) {
             f(*line);
         } else {
-            for (std::string& l : std::get<Lines>(e))
-                f(l);
+            std::get<Lines>(e).for_each_line([&f](std::string_view l) {
+                std::string copy(l);
+                f(copy);
+            });
         }
     }
+}
+
+void add_lines(Lines& out, Lines& lines) {
+    out.append(std::move(lines));
+}
+
+void add_lines(std::vector<std::string>& out, Lines& lines) {
+    lines.for_each_line([&out](std::string_view l) { out.emplace_back(l); });
+}
+
+// Bytes a block's output will take, roughly: its held text and a tag or two
+// for each line.
+std::size_t held_bytes(const std::vector<Element>& hold) {
+    std::size_t bytes = 0;
+    for (const Element& e : hold) {
+        if (const std::string* line = std::get_if<std::string>(&e))
+            bytes += line->size() + 16;
+        else
+            bytes += std::get<Lines>(e).bytes();
+    }
+    return bytes;
 }
 
 std::string lstrip_tabs(std::string_view s) {
@@ -137,7 +160,8 @@ void BlockMaster::blockout() {
     if (depth_ > 0 && closing.name != BlockName::comment) {
         Lines nested;
         // Mostly a line per held element, and a few tags around them.
-        nested.reserve(closing.hold.size() + closing.items.size() + 4);
+        nested.reserve(closing.hold.size() + closing.items.size() + 4,
+                       held_bytes(closing.hold) + 64);
         render(closing, nested);
         Block& parent = stack_[depth_ - 1];
         if (is_list(parent.name) && parent.items.empty())
@@ -184,13 +208,13 @@ bool BlockMaster::should_add_blank_line(bool before, BlockName name) const {
     return false;
 }
 
-void BlockMaster::escaped_hold(std::vector<Element>& hold, Lines& out) const {
+template <class Out>
+void BlockMaster::escaped_hold(std::vector<Element>& hold, Out& out) const {
     for (Element& e : hold) {
         if (std::string* line = std::get_if<std::string>(&e)) {
             out.push_back(doFinalEscapeOwned(cx_.target, std::move(*line)));
         } else {
-            for (std::string& l : std::get<Lines>(e))
-                out.push_back(std::move(l));
+            add_lines(out, std::get<Lines>(e));
         }
     }
 }
@@ -203,7 +227,7 @@ void BlockMaster::render(Block& b, Lines& out) {
             return raw(b, out);
         case BlockName::tagged:
             // Tagged lines go out as they are.
-            for_each_text(b.hold, [&out](std::string& l) { out.push_back(std::move(l)); });
+            for_each_text(b.hold, [&out](std::string& l) { out.push_back(l); });
             return;
         case BlockName::para:
             return para(b, out);
@@ -240,7 +264,7 @@ void BlockMaster::para(Block& b, Lines& out) {
     if (!hot.paragraph_open.empty())
         out.push_back(hot.paragraph_open);
     if (hot.onelinepara) {
-        Lines body;
+        std::vector<std::string> body;
         escaped_hold(b.hold, body);
         out.push_back(unicode::join(body, " "));
     } else {
@@ -294,7 +318,7 @@ void BlockMaster::table(Block& b, Lines& out) {
     if (should_add_blank_line(true, BlockName::table))
         out.emplace_back();
     // The rows' cells, joined, after the inline pass: one line per row.
-    Lines rows;
+    std::vector<std::string> rows;
     rows.reserve(b.hold.size());
     escaped_hold(b.hold, rows);
     table_.dump(rows, out);
@@ -321,8 +345,7 @@ void BlockMaster::quote(Block& b, Lines& out) {
         if (const std::string* line = std::get_if<std::string>(&e)) {
             out.push_back(prefix + doFinalEscape(cx_.target, lstrip_tabs(*line)));
         } else {
-            for (std::string& l : std::get<Lines>(e))
-                out.push_back(std::move(l));
+            out.append(std::move(std::get<Lines>(e)));
         }
     }
     if (!tags["blockQuoteClose"].empty())
@@ -520,8 +543,7 @@ void BlockMaster::list(Block& b, Lines& out) {
         for (std::size_t i = next; i < item.size(); ++i) {
             Element& e = item[i];
             if (auto* nested = std::get_if<Lines>(&e)) {
-                for (std::string& l : *nested)
-                    out.push_back(std::move(l));
+                out.append(std::move(*nested));
                 continue;
             }
             std::string line = doFinalEscapeOwned(cx_.target, std::move(std::get<std::string>(e)));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "quillmark/context.h"
+#include "quillmark/lines.h"
 #include "quillmark/tables.h"
 
 namespace dayleaf::quillmark {
@@ -37,8 +38,6 @@ enum class BlockName {
 
 std::string_view block_name(BlockName b);
 bool is_list(BlockName b);
-
-using Lines = std::vector<std::string>;
 
 // A hold element: a text line, or the output lines of a closed inner block.
 using Element = std::variant<std::string, Lines>;
@@ -79,7 +78,10 @@ class BlockMaster {
     // Each renderer appends the block's output lines to `out`.
     void render(Block& b, Lines& out);
     bool should_add_blank_line(bool before, BlockName name) const;
-    void escaped_hold(std::vector<Element>& hold, Lines& out) const;
+    // Each text line of the hold with its last escapes, and nested outputs
+    // as they are, onto `out` (Lines, or a vector of lines).
+    template <class Out>
+    void escaped_hold(std::vector<Element>& hold, Out& out) const;
 
     void para(Block& b, Lines& out);
     void verb(Block& b, Lines& out);

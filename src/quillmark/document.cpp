@@ -341,7 +341,97 @@ class Finisher {
         }
     }
 
+    // The same over the converter's body: every line of its text (the
+    // pieces between line feeds) to `put`.
+    template <class Put>
+    void run(Lines& body, Put&& put) const {
+        const FilterGate* gate = gate_ ? &*gate_ : nullptr;
+        std::string line;
+        body.for_each_text([&](std::string& text) {
+            unmask_escapes(text);
+            for (std::size_t from = 0, feed = 0; from < text.size(); from = feed + 1) {
+                feed = text.find('\n', from);
+                line.assign(text, from, feed - from);
+                finish(line, gate, put);
+            }
+        });
+    }
+
+    // The body's finished lines appended to `out`, joined with line feeds
+    // (and after one, unless `first`).
+    void append(Lines& body, std::string& out, bool first) const {
+        body.for_each_text([&](std::string& text) {
+            unmask_escapes(text);
+            if (!first)
+                out += '\n';
+            first = false;
+            // The text without its last line feed.
+            append_text(std::string_view(text.data(), text.size() - 1), out);
+        });
+    }
+
   private:
+    // Lines joined with line feeds, finished onto `out`. Where the gate can
+    // tell, only the lines in which it finds a key are filtered; the rest of
+    // the text is copied as it is.
+    void append_text(std::string_view all, std::string& out) const {
+        if (!postproc_) {
+            out.append(all);
+            return;
+        }
+        if (!gate_ || gate_->lets_every_line_through()) {
+            bool first_line = true;
+            std::string line;
+            auto put = [&](std::string& finished) {
+                if (!first_line)
+                    out += '\n';
+                first_line = false;
+                out += finished;
+            };
+            const FilterGate* gate = gate_ ? &*gate_ : nullptr;
+            for (std::size_t from = 0;;) {
+                const std::size_t feed = all.find('\n', from);
+                line.assign(all, from, feed == std::string_view::npos ? feed : feed - from);
+                finish(line, gate, put);
+                if (feed == std::string_view::npos)
+                    break;
+                from = feed + 1;
+            }
+            return;
+        }
+        std::size_t copied = 0;
+        std::string line;
+        for (std::size_t hit = gate_->find(all, 0); hit != std::string_view::npos;) {
+            const std::size_t before = hit == 0 ? std::string_view::npos : all.rfind('\n', hit - 1);
+            const std::size_t start = before == std::string_view::npos ? 0 : before + 1;
+            std::size_t end = all.find('\n', hit);
+            if (end == std::string_view::npos)
+                end = all.size();
+            line.assign(all, start, end - start);
+            const std::uint64_t open = gate_->candidates(line);
+            if (open != 0) {
+                if (pure_ && line.size() <= kShortLine)
+                    filter_short(line, &*gate_, open);
+                else
+                    postprocess(*postproc_, &*gate_, open, line);
+                out.append(all, copied, start - copied).append(line);
+                copied = end;
+            }
+            if (end >= all.size())
+                break;
+            hit = gate_->find(all, end + 1);
+        }
+        out.append(all, copied, std::string_view::npos);
+    }
+
+    // Escape characters back to backslashes (a line holding one is never
+    // blank, which unmaskEscapeChar leaves alone).
+    static void unmask_escapes(std::string& text) {
+        for (std::size_t at = text.find(ESCCHAR); at != std::string::npos;
+             at = text.find(ESCCHAR, at + 1))
+            text[at] = '\\';
+    }
+
     template <class Put>
     void finish(std::string& line, const FilterGate* gate, Put& put) const {
         if (postproc_) {
@@ -403,7 +493,9 @@ namespace {
 // the converter needs: the footer reads what the body left, the table of
 // contents what the body marked.
 struct DocumentParts {
-    std::vector<std::string> header, toc, body, footer;
+    std::vector<std::string> header, toc;
+    Lines body;
+    std::vector<std::string> footer;
 
     // Finishes the parts in order, each line to `put`; each part is let go
     // once it is finished. The header holds the caller's texts, the rest is
@@ -411,36 +503,16 @@ struct DocumentParts {
     template <class Put>
     void finish(Settings& config, Put&& put) {
         const Finisher finisher(config);
-        for (std::vector<std::string>* part : {&header, &toc, &body, &footer}) {
-            finisher.run(*part, part != &header, put);
-            std::vector<std::string>().swap(*part);
-        }
+        finisher.run(header, false, put);
+        std::vector<std::string>().swap(header);
+        finisher.run(toc, true, put);
+        std::vector<std::string>().swap(toc);
+        finisher.run(body, put);
+        body = Lines();
+        finisher.run(footer, true, put);
+        std::vector<std::string>().swap(footer);
     }
 };
-
-// The document's parts finished and joined with line feeds into one text;
-// each line is let go once it is copied, so that a long document is not held
-// twice.
-std::string finish_text(DocumentParts& parts, Settings& config) {
-    std::size_t size = 0;
-    for (const std::vector<std::string>* part :
-         {&parts.header, &parts.toc, &parts.body, &parts.footer}) {
-        for (const std::string& line : *part)
-            size += line.size() + 1;
-    }
-    std::string text;
-    // Filters make some lines longer (html paragraphs gain a direction).
-    text.reserve(size + size / 16 + 64);
-    bool first = true;
-    parts.finish(config, [&](std::string& line) {
-        if (!first)
-            text += '\n';
-        first = false;
-        text += line;
-        std::string().swap(line);
-    });
-    return text;
-}
 
 }  // namespace
 
@@ -459,8 +531,8 @@ DocumentParts document_parts(Converter& c, const std::vector<std::string_view>& 
     DocumentParts parts;
     parts.header = c.doHeader(headers, config);
     const bool toc = config.flag("toc");
-    ConvertResult body = c.convert(bodylines, config, valid_utf8, toc);
-    parts.body = std::move(body.lines);
+    BodyResult body = c.convert_body(bodylines, config, valid_utf8, toc);
+    parts.body = std::move(body.body);
     parts.footer = c.doFooter(config);
     parts.toc = c.toc_formatter(c.toc_tagger(body.marked_toc, config), config);
     return parts;
@@ -482,9 +554,63 @@ std::vector<std::string> convert_document(const std::vector<std::string_view>& b
 std::string convert_document_text(const std::vector<std::string_view>& bodylines,
                                   const std::vector<std::string>& headers, Settings& config,
                                   bool valid_utf8) {
+    // The body is finished piece by piece while it is converted, straight
+    // onto the end of the text, so that a long document is never held twice.
     Converter c;
-    DocumentParts parts = document_parts(c, bodylines, headers, config, valid_utf8);
-    return finish_text(parts, config);
+    const std::vector<std::string> header = c.doHeader(headers, config);
+    compile_filters(config.filters("preproc"), "Invalid PreProc filter regex");
+    const Finisher finisher(config);
+
+    std::size_t size = 64;
+    for (std::string_view line : bodylines)
+        size += line.size() + 1;
+    std::string text;
+    // Tags make the body longer (an html paragraph gains a direction).
+    text.reserve(size + size / 2);
+    bool first = true;
+    auto put = [&](std::string& line) {
+        if (!first)
+            text += '\n';
+        first = false;
+        text += line;
+    };
+    std::vector<std::string> header_lines = header;
+    finisher.run(header_lines, false, put);
+    const std::size_t toc_at = text.size();
+    const bool before_toc = !first;
+
+    auto flush = [&](Lines& piece) {
+        finisher.append(piece, text, first);
+        if (!piece.empty())
+            first = false;
+    };
+    const bool toc = config.flag("toc");
+    BodyResult body = c.convert_body(bodylines, config, valid_utf8, toc, flush);
+    flush(body.body);
+    std::vector<std::string> footer = c.doFooter(config);
+    finisher.run(footer, true, put);
+    const bool after_toc = !first && (before_toc ? text.size() > toc_at : true);
+
+    // The table of contents comes between the header and the body, and is
+    // known once the body is.
+    std::vector<std::string> toc_lines =
+        c.toc_formatter(c.toc_tagger(body.marked_toc, config), config);
+    if (!toc_lines.empty()) {
+        std::string joined;
+        bool first_toc = true;
+        finisher.run(toc_lines, true, [&](std::string& line) {
+            if (!first_toc)
+                joined += '\n';
+            first_toc = false;
+            joined += line;
+        });
+        if (before_toc)
+            joined.insert(0, 1, '\n');
+        else if (after_toc)
+            joined += '\n';
+        text.insert(toc_at, joined);
+    }
+    return text;
 }
 
 }  // namespace dayleaf::quillmark

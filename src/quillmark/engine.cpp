@@ -1,5 +1,6 @@
 // The line loop: reads body lines one at a time, keeps the block stack, and
 // hands each line to the area, block and inline steps in a fixed order.
+#include <functional>
 #include <optional>
 
 #include "quillmark/block_master.h"
@@ -157,7 +158,8 @@ class LineLoop {
         cx_.block = &block_;
     }
 
-    ConvertResult run(const std::vector<std::string_view>& lines, bool marked_toc);
+    BodyResult run(const std::vector<std::string_view>& lines, bool marked_toc,
+                   const std::function<void(Lines&)>& flush);
     const std::string& last() const { return block_.last(); }
 
   private:
@@ -185,18 +187,37 @@ class LineLoop {
     long listmaxdepth_;
 };
 
-ConvertResult LineLoop::run(const std::vector<std::string_view>& lines, bool marked_toc) {
+BodyResult LineLoop::run(const std::vector<std::string_view>& lines, bool marked_toc,
+                         const std::function<void(Lines&)>& flush) {
+    // Pieces of about this size: their lines stay in the cache until they
+    // are finished.
+    constexpr std::size_t kPiece = 64 * 1024;
+    if (flush) {
+        out_.reserve(kPiece / 16, 2 * kPiece);
+    } else {
+        // Room for what most documents make of their lines: up to two lines
+        // out for each line in, and the text with its tags.
+        std::size_t bytes = 0;
+        for (std::string_view l : lines)
+            bytes += l.size() + 1;
+        out_.reserve(2 * lines.size(), bytes + bytes / 2 + 64);
+    }
     const std::string& open = cx_.tags["bodyOpen"];
     const std::string& close = cx_.tags["bodyClose"];
     if (!open.empty())
         out_.push_back(open);
-    for (std::string_view l : lines)
+    for (std::string_view l : lines) {
         line(l);
+        if (flush && out_.bytes() >= kPiece) {
+            flush(out_);
+            out_.clear();
+        }
+    }
     while (block_.depth() > 0)
         block_.blockout();
     if (cx_.rules["titleblocks"]) {
-        for (std::string& l : title_.close_all())
-            out_.push_back(std::move(l));
+        for (const std::string& l : title_.close_all())
+            out_.push_back(l);
     }
     if (!close.empty())
         out_.push_back(close);
@@ -316,8 +337,8 @@ void LineLoop::line(std::string_view source) {
                 alone.blockin(BlockName::bar);
                 alone.holdadd(qbar->str(2));
                 alone.blockout();
-                for (std::string& l : bar_lines)
-                    block_.holdadd(std::move(l));
+                bar_lines.for_each_line(
+                    [this](std::string_view l) { block_.holdadd(std::string(l)); });
                 return;
             }
         }
@@ -546,10 +567,17 @@ ConvertResult Converter::convert(const std::vector<std::string>& bodylines, Sett
 
 ConvertResult Converter::convert(const std::vector<std::string_view>& bodylines, Settings& config,
                                  bool valid_utf8, bool marked_toc) {
+    BodyResult result = convert_body(bodylines, config, valid_utf8, marked_toc);
+    return {result.body.lines(), std::move(result.marked_toc)};
+}
+
+BodyResult Converter::convert_body(const std::vector<std::string_view>& bodylines, Settings& config,
+                                   bool valid_utf8, bool marked_toc,
+                                   const std::function<void(Lines&)>& flush) {
     FilterList& preproc = config.filters("preproc");
     compile_filters(preproc, "Invalid PreProc filter regex");
     LineLoop loop(config, preproc, valid_utf8);
-    ConvertResult result = loop.run(bodylines, marked_toc);
+    BodyResult result = loop.run(bodylines, marked_toc, flush);
     last_ = loop.last();
     return result;
 }

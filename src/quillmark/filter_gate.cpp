@@ -164,6 +164,17 @@ std::uint64_t FilterGate::resolve(const unsigned char* data, std::size_t size, s
     return found;
 }
 
+std::size_t FilterGate::find_plain(const unsigned char* data, std::size_t size,
+                                   std::size_t from) const {
+    for (std::size_t i = from; i < size; ++i) {
+        const std::uint8_t buckets =
+            first_[data[i]] & (i + 1 < size ? second_[data[i + 1]] : last_);
+        if (buckets && resolve(data, size, i, buckets))
+            return i;
+    }
+    return std::string_view::npos;
+}
+
 std::uint64_t FilterGate::scan_plain(const unsigned char* data, std::size_t size,
                                      std::size_t from) const {
     std::uint64_t found = 0;
@@ -249,7 +260,39 @@ __attribute__((target("avx2"))) std::uint64_t FilterGate::scan_avx2(const unsign
     return found | scan_plain(data, size, size - 1);
 }
 
+// The same 32 bytes at a time, up to the first key found; the last bytes,
+// which a whole block would read past, one by one.
+__attribute__((target("avx2"))) std::size_t FilterGate::find_avx2(const unsigned char* data,
+                                                                  std::size_t size,
+                                                                  std::size_t from) const {
+    const Avx2Tables tables{table16(lo1_), table16(hi1_), table16(lo2_), table16(hi2_)};
+    std::size_t i = from;
+    for (; i + 33 <= size; i += 32) {
+        const __m256i m = buckets_at(data + i, tables);
+        if (_mm256_testz_si256(m, m))
+            continue;
+        alignas(32) std::uint8_t buckets[32];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(buckets), m);
+        for (std::size_t j = 0; j < 32; ++j) {
+            if (buckets[j] && resolve(data, size, i + j, buckets[j]))
+                return i + j;
+        }
+    }
+    return find_plain(data, size, i);
+}
+
 #endif
+
+std::size_t FilterGate::find(std::string_view text, std::size_t from) const {
+    if (keys_.empty())
+        return std::string_view::npos;
+    const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+#ifdef DAYLEAF_AVX2_SEARCH
+    if (cpu_has_avx2())
+        return find_avx2(data, text.size(), from);
+#endif
+    return find_plain(data, text.size(), from);
+}
 
 std::uint64_t FilterGate::candidates(std::string_view line) const {
     if (keys_.empty())

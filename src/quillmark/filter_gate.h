@@ -34,6 +34,16 @@ class FilterGate {
     // Every filter let through.
     static constexpr std::uint64_t kAll = ~std::uint64_t{0};
 
+    // Whether some filter is let through on every line, so that no line can
+    // be passed over without asking.
+    bool lets_every_line_through() const { return always_ != 0; }
+
+    // The first place at or after `from` in a text of many lines where some
+    // filter's key is found, or npos. A line in which no key is found has no
+    // candidates (a key that is found may lie across the end of a line;
+    // candidates() of the line decides).
+    std::size_t find(std::string_view text, std::size_t from) const;
+
   private:
     // One key: a byte, or two adjacent bytes; the filters keyed on it.
     struct Key {
@@ -47,6 +57,8 @@ class FilterGate {
                           std::uint8_t buckets) const;
     std::uint64_t scan_plain(const unsigned char* data, std::size_t size, std::size_t from) const;
     std::uint64_t scan_avx2(const unsigned char* data, std::size_t size) const;
+    std::size_t find_plain(const unsigned char* data, std::size_t size, std::size_t from) const;
+    std::size_t find_avx2(const unsigned char* data, std::size_t size, std::size_t from) const;
 
     std::vector<Key> keys_;
     std::uint64_t always_ = 0;

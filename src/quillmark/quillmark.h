@@ -30,6 +30,7 @@
 #include <variant>
 #include <vector>
 
+#include "quillmark/lines.h"
 #include "util/regex.h"
 
 namespace dayleaf::quillmark {
@@ -143,6 +144,12 @@ struct ConvertResult {
     std::vector<std::string> marked_toc;  // the titles as Quillmark lines
 };
 
+// The same with the body kept as Lines, from which a document is assembled.
+struct BodyResult {
+    Lines body;
+    std::vector<std::string> marked_toc;
+};
+
 class Converter {
   public:
     Converter();
@@ -161,6 +168,12 @@ class Converter {
     // without a table of contents has no use for it).
     ConvertResult convert(const std::vector<std::string_view>& bodylines, Settings& config,
                           bool valid_utf8, bool marked_toc = true);
+    // The same with the body kept as Lines. With `flush`, the body's lines
+    // are handed to it in pieces, in order, as they are done, and the result
+    // holds only the last piece (a long document is never held whole).
+    BodyResult convert_body(const std::vector<std::string_view>& bodylines, Settings& config,
+                            bool valid_utf8, bool marked_toc,
+                            const std::function<void(Lines&)>& flush = {});
     // The header lines for the three header texts (fewer count as empty).
     std::vector<std::string> doHeader(const std::vector<std::string>& headers,
                                       const Settings& config) const;

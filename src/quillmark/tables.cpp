@@ -252,7 +252,7 @@ std::string TableMaster::remove_colsep(std::string open) const {
     return open;
 }
 
-void TableMaster::dump(const std::vector<std::string>& lines, std::vector<std::string>& out) const {
+void TableMaster::dump(const std::vector<std::string>& lines, Lines& out) const {
     const Tags& tags = cx_->tags;
     const std::size_t count = std::min(lines.size(), rows_.size());
     std::string cols;

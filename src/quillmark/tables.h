@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "quillmark/context.h"
+#include "quillmark/lines.h"
 
 namespace dayleaf::quillmark {
 
@@ -48,7 +49,7 @@ class TableMaster {
     // Appends the table's output lines (tag texts may hold line breaks);
     // `lines` are the rows' cells after the inline pass, one per row, in
     // order.
-    void dump(const std::vector<std::string>& lines, std::vector<std::string>& out) const;
+    void dump(const std::vector<std::string>& lines, Lines& out) const;
 
   private:
     struct Row {

@@ -113,7 +113,7 @@ void TitleMaster::add(const Match& m, bool numbered) {
     toc_.push_back({level_, count_id_, txt_, label_});
 }
 
-void TitleMaster::get(int block_count, std::vector<std::string>& out) {
+void TitleMaster::get(int block_count, Lines& out) {
     std::string anchor;
     if (!anchor_tag_.empty()) {
         if (!label_.empty()) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "quillmark/context.h"
+#include "quillmark/lines.h"
 
 namespace dayleaf::quillmark {
 
@@ -29,7 +30,7 @@ class TitleMaster {
     void add(const Match& m, bool numbered);
     // Appends the output lines of the current title; `block_count` is the
     // number of blocks opened so far in the conversion.
-    void get(int block_count, std::vector<std::string>& out);
+    void get(int block_count, Lines& out);
     // The section close tags still owed at the end of the body.
     std::vector<std::string> close_all();
     // The table of contents as Quillmark lines.
