@@ -565,8 +565,9 @@ std::string convert_document_text(const std::vector<std::string_view>& bodylines
     for (std::string_view line : bodylines)
         size += line.size() + 1;
     std::string text;
-    // Tags make the body longer (an html paragraph gains a direction).
-    text.reserve(size + size / 2);
+    // Tags make the body longer (an html paragraph gains a direction, a
+    // web address is written twice); room that is not used costs nothing.
+    text.reserve(2 * size);
     bool first = true;
     auto put = [&](std::string& line) {
         if (!first)

@@ -32,6 +32,22 @@ class Lines {
         ++size_;
         bytes_ += line.size() + 1;
     }
+    // A long line is taken over rather than copied.
+    void push_back(std::string&& line) {
+        if (line.size() < kTakeOver) {
+            push_back(std::string_view(line));
+            return;
+        }
+        ++size_;
+        bytes_ += line.size() + 1;
+        Chunk& c = chunks_.emplace_back();
+        c.ends.push_back(line.size());
+        c.text = std::move(line);
+        c.text.push_back('\n');
+        open_ = false;
+    }
+    void push_back(const std::string& line) { push_back(std::string_view(line)); }
+    void push_back(const char* line) { push_back(std::string_view(line)); }
     // An empty line.
     void emplace_back() { push_back(std::string_view()); }
     // Every line of `other`, after these; `other` is left empty.
