@@ -424,6 +424,35 @@ CategoryPairs Day::get_category_content_pairs() const {
     return pairs;
 }
 
+void Day::for_each_category_content(
+    const std::function<void(const std::string& name, const std::vector<std::string>* entries)>& f)
+    const {
+    const std::vector<std::string>& tags = hashtags();
+    auto is_tag = [&](const std::string& name) {
+        return std::find(tags.begin(), tags.end(), name) != tags.end();
+    };
+    const auto& keys = content_.categories;
+    for (auto it = keys.begin(); it != keys.end(); ++it) {
+        const auto& [name, entries] = *it;
+        // A hashtag empties the first key of its name only.
+        bool emptied = is_tag(name) && std::none_of(keys.begin(), it, [&](const auto& pair) {
+                           return pair.first == name;
+                       });
+        f(name, entries && !entries->empty() && !emptied ? &*entries : nullptr);
+    }
+    // The hashtags that are no key, each once, in order of first appearance.
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        const std::string& tag = tags[i];
+        if (std::find(tags.begin(), tags.begin() + static_cast<std::ptrdiff_t>(i), tag) !=
+            tags.begin() + static_cast<std::ptrdiff_t>(i))
+            continue;
+        const bool key = std::any_of(content_.categories.begin(), content_.categories.end(),
+                                     [&](const auto& pair) { return pair.first == tag; });
+        if (!key)
+            f(tag, nullptr);
+    }
+}
+
 std::vector<std::string> Day::get_words(bool with_special_chars) const {
     std::vector<std::string> words;
     for_each_word(with_special_chars, [&](std::string_view w) { words.emplace_back(w); });

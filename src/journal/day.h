@@ -75,6 +75,11 @@ class Day {
     // hashtag in order of first appearance with no entries; a hashtag equal to
     // a category key empties that key's list.
     CategoryPairs get_category_content_pairs() const;
+    // The same pairs one by one, without copying them: f(name, entries),
+    // where entries is null for a name without entries.
+    void for_each_category_content(
+        const std::function<void(const std::string& name, const std::vector<std::string>* entries)>&
+            f) const;
     // The words of the text and of the categories with their entries. Without
     // special characters, each word loses the punctuation around it and words
     // that become empty are dropped.

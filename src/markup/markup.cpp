@@ -754,6 +754,32 @@ std::string get_markup_for_day(const Day& day, const std::string& target, bool w
     return out;
 }
 
+namespace {
+
+void append_tags_title(std::string& out, bool with_title) {
+    if (with_title) {
+        out += "== ";
+        out += _("Tags");
+        out += " ==\n";
+    }
+}
+
+void append_category_markup(std::string& out, const std::string& category,
+                            const std::vector<std::string>* entries) {
+    out += "- ";
+    out += category;
+    out += '\n';
+    if (!entries)
+        return;
+    for (const std::string& entry : *entries) {
+        out += "  - ";
+        out += entry;
+        out += '\n';
+    }
+}
+
+}  // namespace
+
 void append_markup_for_day(std::string& out, const Day& day, const std::string& target,
                            bool with_text, bool with_tags,
                            const std::optional<std::vector<std::string>>& categories,
@@ -773,12 +799,29 @@ void append_markup_for_day(std::string& out, const Day& day, const std::string& 
     if (with_text)
         out += day.text();
 
+    if (with_tags && !categories) {
+        // Every tag: the day's pairs are written as they are walked.
+        const std::size_t tags_start = out.size();
+        bool any = false;
+        day.for_each_category_content(
+            [&](const std::string& name, const std::vector<std::string>* entries) {
+                if (!any) {
+                    out += "\n\n\n";
+                    append_tags_title(out, with_text);
+                    any = true;
+                }
+                append_category_markup(out, name, entries);
+            });
+        if (any) {
+            out += "\n\n\n\n\n";
+            return;
+        }
+        out.resize(tags_start);
+    }
     CategoryPairs selected;
-    if (with_tags) {
+    if (with_tags && categories) {
         CategoryPairs pairs = day.get_category_content_pairs();
-        if (!categories) {
-            selected = std::move(pairs);
-        } else if (!categories->empty()) {
+        if (!categories->empty()) {
             std::vector<std::string> wanted;
             for (const std::string& name : *categories)
                 wanted.push_back(unicode::lower(name));
@@ -816,21 +859,9 @@ void append_categories_markup(
     std::string& out,
     const std::vector<std::pair<std::string, std::vector<std::string>>>& categories,
     bool with_title) {
-    if (with_title) {
-        out += "== ";
-        out += _("Tags");
-        out += " ==\n";
-    }
-    for (const auto& [category, entries] : categories) {
-        out += "- ";
-        out += category;
-        out += '\n';
-        for (const std::string& entry : entries) {
-            out += "  - ";
-            out += entry;
-            out += '\n';
-        }
-    }
+    append_tags_title(out, with_title);
+    for (const auto& [category, entries] : categories)
+        append_category_markup(out, category, &entries);
     out += "\n\n";
 }
 

@@ -91,16 +91,23 @@ std::string locale_strftime(const std::string& utf8_format, const std::tm& tm) {
     }
     // The trailing blank tells an empty result apart from a buffer too small.
     format += ' ';
-    std::vector<char> buf(256 + format.size() * 16);
-    std::size_t n = 0;
-    for (int attempt = 0; attempt < 6 && n == 0; ++attempt) {
-        n = std::strftime(buf.data(), buf.size(), format.c_str(), &tm);
-        if (n == 0)
-            buf.resize(buf.size() * 4);
+    // Most dates fit on the stack (an export formats one per day).
+    char small[256];
+    std::size_t n = std::strftime(small, sizeof small, format.c_str(), &tm);
+    std::vector<char> buf;
+    const char* result = small;
+    if (n == 0) {
+        buf.resize(256 + format.size() * 16);
+        for (int attempt = 0; attempt < 6 && n == 0; ++attempt) {
+            n = std::strftime(buf.data(), buf.size(), format.c_str(), &tm);
+            if (n == 0)
+                buf.resize(buf.size() * 4);
+        }
+        result = buf.data();
     }
     if (n == 0)
         return _("Incorrect date format");
-    std::string out(buf.data(), n - 1);
+    std::string out(result, n - 1);
     // ASCII reads the same in these charsets and in UTF-8.
     const std::string_view name = charset ? charset : "";
     const bool ascii_superset = name == "ANSI_X3.4-1968" || name == "ASCII" || name == "US-ASCII" ||
@@ -113,7 +120,7 @@ std::string locale_strftime(const std::string& utf8_format, const std::tm& tm) {
             g_free(converted);
         }
     }
-    return unicode::make_valid(out);
+    return unicode::is_valid(out) ? out : unicode::make_valid(out);
 }
 
 }  // namespace

@@ -354,6 +354,31 @@ TEST(Day, SearchByText) {
     }
 }
 
+// The walk without copies gives the pairs get_category_content_pairs makes,
+// in their order, whatever the keys and hashtags are.
+TEST(Day, TheCategoryWalkGivesThePairs) {
+    Month month(2024, 5);
+    const DayContent contents[] = {
+        content("#work and #home #work", {{"work", Strings{"Meeting"}}, {"x", {}}}),
+        content("no tags", {{"a", Strings{"1", "2"}}, {"b", std::nullopt}, {"c", Strings{}}}),
+        content("#a #b #a #c", {}),
+        // A key given twice: a hashtag empties the first one only.
+        content("#d", {{"d", Strings{"1"}}, {"d", Strings{"2"}}, {"e", Strings{"3"}}}),
+        content("#Work #home #work #homework",
+                {{"work", Strings{"Meeting"}}, {"Home office", Strings{"desk", "chair"}}}),
+        content("", {}),
+    };
+    int number = 1;
+    for (const DayContent& c : contents) {
+        Day day(month, number++, c);
+        CategoryPairs walked;
+        day.for_each_category_content([&](const std::string& name, const Strings* entries) {
+            walked.emplace_back(name, entries ? *entries : Strings{});
+        });
+        EXPECT_EQ(walked, day.get_category_content_pairs()) << c.text;
+    }
+}
+
 TEST(Day, SearchInCategoriesWalksThePairs) {
     Month month(2024, 5);
     // work is a key with entries and a hashtag too: its pair has no entries.

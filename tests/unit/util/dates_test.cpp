@@ -78,6 +78,9 @@ TEST(Dates, LeapYearsAndDaysPerMonth) {
 TEST(Dates, MonthKeyAndSameMonth) {
     EXPECT_EQ(get_year_and_month_from_date({2024, 5, 1}), "2024-05");
     EXPECT_EQ(get_year_and_month_from_date({1000, 12, 31}), "1000-12");
+    EXPECT_EQ((Date{2024, 5, 1}.iso()), "2024-05-01");
+    EXPECT_EQ((Date{5, 10, 31}.iso()), "0005-10-31") << "padded like %04d";
+    EXPECT_EQ((Date{12345, 1, 2}.iso()), "12345-01-02") << "wider than four digits";
     EXPECT_TRUE(same_month(Date{2024, 5, 1}, Date{2024, 5, 31}));
     EXPECT_FALSE(same_month(Date{2024, 5, 1}, Date{2023, 5, 1}));
     EXPECT_FALSE(same_month(Date{2024, 5, 1}, Date{2024, 6, 1}));
@@ -110,6 +113,13 @@ TEST(Dates, FormatDateInTheUsersLocale) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(format_date(c.format, d), c.expected) << c.format;
+    // A date longer than the first buffer.
+    std::string long_format, long_date;
+    for (int i = 0; i < 40; ++i) {
+        long_format += "%A ";
+        long_date += "Wednesday ";
+    }
+    EXPECT_EQ(format_date(long_format, d), long_date);
     EXPECT_EQ(format_date("%H:%M", DateTime{d, 9, 5, 0}), "09:05");
 
     ScopedLocale german(LC_ALL, "de_DE.UTF-8");
