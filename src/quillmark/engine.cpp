@@ -8,6 +8,7 @@
 #include "quillmark/inline.h"
 #include "quillmark/quillmark.h"
 #include "quillmark/titles.h"
+#include "util/byte_set.h"
 #include "util/unicode.h"
 
 namespace dayleaf::quillmark {
@@ -140,6 +141,28 @@ std::optional<ListMark> list_close(const RegexBank& rx, std::string_view line) {
             return std::nullopt;
     }
     return ListMark{i, c};
+}
+
+// Bytes without which the inline steps leave a line as it is: the marks of
+// raw, tagged and monospace spans, what every link holds ("@", "[", the ":"
+// of "://", the dot after www or ftp), and, with the target's special
+// characters, the font marks and the bracket of an image. Many lines (tag
+// lists, dates, short items) hold none of them.
+constexpr AsciiByteSet kMaskBytes("'\"`@[:.");
+constexpr AsciiByteSet kInlineHtml("'\"`@[:.*/_-&<>");
+constexpr AsciiByteSet kInlineTex(std::string_view("'\"`@[:.*/_-\0#$&%{}~^<|>", 23));
+constexpr AsciiByteSet kInlineTxt("'\"`@[:.*/_-");
+
+const AsciiByteSet& inline_bytes(Target target) {
+    switch (target) {
+        case Target::html:
+            return kInlineHtml;
+        case Target::tex:
+            return kInlineTex;
+        case Target::txt:
+            break;
+    }
+    return kInlineTxt;
 }
 
 class LineLoop {
@@ -321,8 +344,11 @@ void LineLoop::line(std::string_view source) {
         }
     }
 
-    line = mask_.mask(cx_, std::move(line));
-    shape = Shape(line);
+    const bool masked = kMaskBytes.find(line) != AsciiByteSet::npos;
+    if (masked) {
+        line = mask_.mask(cx_, std::move(line));
+        shape = Shape(line);
+    }
 
     if (is_quote) {
         if (std::optional<Match> q = rx.quote.match(line, 0, Utf::kTrusted)) {
@@ -371,9 +397,11 @@ void LineLoop::line(std::string_view source) {
     if (block_.depth() == 0)
         block_.blockin(BlockName::para);
 
-    line = doEscapeOwned(cx_.target, std::move(line));
-    line = add_inline_tags(cx_, std::move(line));
-    line = mask_.undo(cx_, std::move(line));
+    if (masked || inline_bytes(cx_.target).find(line) != AsciiByteSet::npos) {
+        line = doEscapeOwned(cx_.target, std::move(line));
+        line = add_inline_tags(cx_, std::move(line));
+        line = mask_.undo(cx_, std::move(line));
+    }
 
     // A new item starts an item of the innermost list; any other line inside
     // a list continues its current item.
