@@ -563,7 +563,8 @@ quillmark::Settings _get_config(const std::string& target, Options& options) {
     quillmark::FilterList post;
     std::vector<std::string> styles;
 
-    pre.emplace_back(std::string(REGEX_LINEBREAK), "LINEBREAK");
+    // Needles (bytes every match holds) let most lines pass a pattern unasked.
+    pre.emplace_back(std::string(REGEX_LINEBREAK), "LINEBREAK", "\\");
     // Without the case-insensitive flag, the exclusions of directive words
     // (#include, ...) hold for lower-case words only, and #Include is coloured.
     // Every hashtag holds "#" or the first byte of the fullwidth sign.
@@ -590,8 +591,8 @@ quillmark::Settings _get_config(const std::string& target, Options& options) {
         pre.emplace_back("€", "Euro");
         // A quoted picture name reaches LaTeX in double quotes, which
         // \includegraphics accepts with blanks and dots in the name.
-        pre.emplace_back(R"(\["")", R"([""")");
-        pre.emplace_back(R"(""\.)", R"(""".)");
+        pre.emplace_back(R"(\["")", R"([""")", "[");
+        pre.emplace_back(R"(""\.)", R"(""".)", "\"");
         // Within one picture: with a second picture on the line the quote
         // moved into the first one, and LaTeX stopped at its unbalanced quotes.
         post.emplace_back(R"re(includegraphics\{([^}]*)")re" + prefix, R"(includegraphics{"\1)");
@@ -602,11 +603,11 @@ quillmark::Settings _get_config(const std::string& target, Options& options) {
         post.emplace_back(R"(includegraphics\{("?)WIDTH(\d+)-)",
                           R"(includegraphics[width=\2px]{\1)");
         // Formulas are tagged text, so the converter leaves them unescaped.
-        pre.emplace_back(R"(\\\[\s*(.+?)\s*\\\])", R"(BEGINEQUATION''\1''ENDEQUATION)");
-        pre.emplace_back(R"(\$\$\s*(.+?)\s*\$\$)", R"(BEGINEQUATION''\1''ENDEQUATION)");
+        pre.emplace_back(R"(\\\[\s*(.+?)\s*\\\])", R"(BEGINEQUATION''\1''ENDEQUATION)", "\\");
+        pre.emplace_back(R"(\$\$\s*(.+?)\s*\$\$)", R"(BEGINEQUATION''\1''ENDEQUATION)", "$");
         // Lazy, so that two formulas on one line stay two formulas.
         post.emplace_back("BEGINEQUATION(.+?)ENDEQUATION", R"($$\1$$)");
-        pre.emplace_back(R"(\\\(\s*(.+?)\s*\\\))", R"(BEGINMATH''\1''ENDMATH)");
+        pre.emplace_back(R"(\\\(\s*(.+?)\s*\\\))", R"(BEGINMATH''\1''ENDMATH)", "\\");
         post.emplace_back("BEGINMATH(.+?)ENDMATH", R"($\1$)");
         post.emplace_back("„", "\"");
         post.emplace_back("”", "\"");
@@ -628,7 +629,7 @@ quillmark::Settings _get_config(const std::string& target, Options& options) {
     if (target == "html") {
         pre.push_back(bracket_filter(R"(\[(?P<name>[^\]]+)\s+(?P<date>\d{4}-\d{2}-\d{2})\s*\])",
                                      R"([\g<name> #\g<date>])", html_day_link));
-        pre.emplace_back(R"(\[(?P<date>\d{4}-\d{2}-\d{2})\])", R"([\g<date> #\g<date>])");
+        pre.emplace_back(R"(\[(?P<date>\d{4}-\d{2}-\d{2})\])", R"([\g<date> #\g<date>])", "[");
     } else {
         pre.push_back(bracket_filter(R"(\[(?P<name>[^\]]+)\s+(?P<date>\d{4}-\d{2}-\d{2})\])",
                                      R"(\g<name> (\g<date>))", text_day_link));

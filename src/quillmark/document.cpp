@@ -241,10 +241,11 @@ void postprocess(const FilterList& postproc, const FilterGate* gate, std::uint64
             valid = unicode::is_valid(line) ? 1 : 0;
         return valid ? Utf::kTrusted : Utf::kCheck;
     };
-    AsciiSet present = AsciiSet::of_short(line);
+    // The line's bytes, read when a pattern first asks.
+    std::optional<AsciiSet> present;
     // After a change, the gate is asked again for the filters that follow.
     auto changed = [&]() {
-        present = AsciiSet::of_short(line);
+        present.reset();
         if (gate)
             open = gate->candidates(line);
     };
@@ -272,7 +273,9 @@ void postprocess(const FilterList& postproc, const FilterGate* gate, std::uint64
             }
             continue;
         }
-        if (!f.regex->may_match(present))
+        if (!present)
+            present = AsciiSet::of_short(line);
+        if (!f.regex->may_match(*present))
             continue;
         if (f.literal && utf() == Utf::kTrusted) {
             if (f.replace_literal(line))

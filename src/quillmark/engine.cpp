@@ -197,6 +197,7 @@ class LineLoop {
     TitleMaster title_;
     BlockMaster block_;
     MaskMaster mask_;
+    bool masked_ = true;  // the mask may hold a line's spans and links
     FilterList& preproc_;
     TableRow row_;       // the table row being read
     std::string cells_;  // its cells (a buffer kept for the next row)
@@ -249,30 +250,37 @@ BodyResult LineLoop::run(const std::vector<std::string_view>& lines, bool marked
 
 void LineLoop::line(std::string_view source) {
     const RegexBank& rx = cx_.rx;
-    mask_.reset();
+    if (masked_) {
+        mask_.reset();
+        masked_ = false;
+    }
 
     std::string line = valid_utf8_ ? std::string(source) : valid(source);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.pop_back();
-    AsciiSet present = AsciiSet::of_short(line);
+    // The line's bytes, read when a pattern first asks (most lines lack
+    // every filter's needles).
+    std::optional<AsciiSet> present;
     for (const Filter& f : preproc_) {
         if (!f.may_match(line))
             continue;
         if (f.apply) {
             f.apply(line);
-            present = AsciiSet::of_short(line);
+            present.reset();
             continue;
         }
-        if (!f.regex->may_match(present))
+        if (!present)
+            present = AsciiSet::of_short(line);
+        if (!f.regex->may_match(*present))
             continue;
         if (f.literal) {
             if (f.replace_literal(line))
-                present = AsciiSet::of_short(line);
+                present.reset();
             continue;
         }
         try {
             if (f.regex->replace_in(line, f.replacement, Utf::kTrusted))
-                present = AsciiSet::of_short(line);
+                present.reset();
         } catch (const RegexError&) {
             throw error("Invalid PreProc filter replacement: '" + f.replacement + "'");
         }
@@ -346,6 +354,7 @@ void LineLoop::line(std::string_view source) {
 
     const bool masked = kMaskBytes.find(line) != AsciiByteSet::npos;
     if (masked) {
+        masked_ = true;
         line = mask_.mask(cx_, std::move(line));
         shape = Shape(line);
     }
