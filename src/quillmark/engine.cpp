@@ -340,15 +340,24 @@ void LineLoop::line(std::string_view source) {
         std::size_t first = line.find_first_not_of(' ');
         char c = first == std::string::npos ? '\0' : line[first];
         // The patterns begin at the line's start: the match is the one the
-        // title reader would find.
-        std::optional<Match> title;
-        if (c == '=' || c == '+')
-            title = (c == '=' ? rx.title : rx.numtitle).match(line, 0, Utf::kTrusted);
-        if (title) {
-            block_.blockin(c == '=' ? BlockName::title : BlockName::numtitle);
-            title_.add(*title, c == '+');
-            block_.blockout();
-            return;
+        // title reader would find. Lines of printable ASCII are read by hand.
+        if (c == '=' || c == '+') {
+            TitleParts parts;
+            TitleRead read = read_title(line, c, parts);
+            std::optional<Match> title;
+            if (read == TitleRead::kAsk) {
+                title = (c == '=' ? rx.title : rx.numtitle).match(line, 0, Utf::kTrusted);
+                read = title ? TitleRead::kTitle : TitleRead::kNone;
+            }
+            if (read == TitleRead::kTitle) {
+                block_.blockin(c == '=' ? BlockName::title : BlockName::numtitle);
+                if (title)
+                    title_.add(*title, c == '+');
+                else
+                    title_.add(parts.id, parts.txt, parts.label, c == '+');
+                block_.blockout();
+                return;
+            }
         }
     }
 

@@ -52,11 +52,71 @@ void TitleMaster::add(std::string_view line) {
     add(*m, numbered);
 }
 
+TitleRead read_title(std::string_view line, char mark, TitleParts& parts) {
+    // "^ *(M{1,5})([^M](|.*[^M]))\1(\[([\w-]*)\])?\s*$" with M the mark.
+    for (char c : line) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b < 0x20 && c != '\t') || b >= 0x7f)
+            return TitleRead::kAsk;
+    }
+    std::size_t i = line.find_first_not_of(' ');
+    if (i == std::string_view::npos)
+        return TitleRead::kNone;
+    std::size_t n = 0;
+    while (i + n < line.size() && line[i + n] == mark)
+        ++n;
+    // A longer run of marks leaves no text that begins with another
+    // character after up to five of them.
+    const std::size_t text = i + n;
+    if (n == 0 || n > 5 || text >= line.size())
+        return TitleRead::kNone;
+    auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    std::size_t end = line.size();
+    while (end > text && blank(line[end - 1]))
+        --end;
+    // The closing run of exactly n marks ends where the trailing blanks
+    // begin, or just before a label there; the text is the longest one, so
+    // the run at the very end is tried first. Only one of the two can hold:
+    // the last character is a mark or a bracket.
+    std::size_t close_end = end;
+    std::string_view label;
+    if (end > text && line[end - 1] == ']') {
+        std::size_t open = end - 1;
+        auto word = [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                   c == '_' || c == '-';
+        };
+        while (open > text && word(line[open - 1]))
+            --open;
+        if (open == text || line[open - 1] != '[')
+            return TitleRead::kNone;
+        label = line.substr(open, end - 1 - open);
+        close_end = open - 1;
+    }
+    if (close_end < text + 1 + n)
+        return TitleRead::kNone;
+    const std::size_t close = close_end - n;
+    for (std::size_t k = close; k < close_end; ++k) {
+        if (line[k] != mark)
+            return TitleRead::kNone;
+    }
+    if (line[close - 1] == mark)
+        return TitleRead::kNone;
+    parts.id = line.substr(i, n);
+    parts.txt = line.substr(text, close - text);
+    parts.label = label;
+    return TitleRead::kTitle;
+}
+
 void TitleMaster::add(const Match& m, bool numbered) {
     const Groups& g = groups_[numbered];
-    int level = static_cast<int>(m.group(g.id).size());
-    std::string txt = unicode::strip(m.group(g.txt));
-    std::string_view label = m.group(g.label);
+    add(m.group(g.id), m.group(g.txt), m.group(g.label), numbered);
+}
+
+void TitleMaster::add(std::string_view id, std::string_view raw_txt, std::string_view label,
+                      bool numbered) {
+    int level = static_cast<int>(id.size());
+    std::string txt = unicode::strip(raw_txt);
     if (enum_title_)
         numbered = true;
 

@@ -12,6 +12,17 @@
 
 namespace dayleaf::quillmark {
 
+// The groups of a title line as the title pattern (mark '=') or the numbered
+// title pattern (mark '+') reads them, found by hand for lines of printable
+// ASCII: the mark run, the text and the label (empty when none).
+struct TitleParts {
+    std::string_view id, txt, label;
+};
+enum class TitleRead { kTitle, kNone, kAsk };
+// kAsk: the line holds a character outside printable ASCII and tabs, which
+// the pattern reads as it will.
+TitleRead read_title(std::string_view line, char mark, TitleParts& parts);
+
 class TitleMaster {
   public:
     struct Saved {
@@ -28,6 +39,9 @@ class TitleMaster {
     // The same for a line the title or numbered title pattern (`numbered`)
     // has matched already: `m` is that match.
     void add(const Match& m, bool numbered);
+    // The same from the groups of such a match: the mark run, the text and
+    // the label.
+    void add(std::string_view id, std::string_view txt, std::string_view label, bool numbered);
     // Appends the output lines of the current title; `block_count` is the
     // number of blocks opened so far in the conversion.
     void get(int block_count, Lines& out);

@@ -1,6 +1,9 @@
 // Golden cases of titles (numbering, sections, anchors) and tables.
 #include <gtest/gtest.h>
 
+#include "quillmark/regex_bank.h"
+#include "quillmark/titles.h"
+#include "support/random_pieces.h"
 #include "unit/quillmark/support.h"
 
 namespace dayleaf::quillmark::test {
@@ -127,6 +130,53 @@ TEST(Titles, MarkedTocListsEveryTitle) {
     Settings t = settings("txt");
     EXPECT_EQ(c.convert(lines_of("= A =\n++ B ++"), t).marked_toc,
               (std::vector<std::string>{"  \"\"A\"\"", "    \"\"0.1. B\"\""}));
+}
+
+// Title lines read by hand give the groups the title patterns give, or
+// leave the line to them; checked on random lines of marks, brackets,
+// labels, blanks and text.
+TEST(Titles, TheHandReadingIsThePatterns) {
+    // Lines shaped like titles: blanks, a run of marks, text, a run of
+    // marks, a label and blanks, each part at random (marks of the other
+    // kind too), now and then a character outside printable ASCII.
+    const std::vector<std::string> blanks = {"", "", " ", "  ", "\t", " \t"};
+    const std::vector<std::string> runs = {"=",  "==",    "===", "=====", "======", "+",
+                                           "++", "+++++", "",    "=+",    "+="};
+    const std::vector<std::string> text = {"a",  "T",  "x y", " ",   "=",     "+", "[",
+                                           "]",  "-",  "_",   "[a]", "= b =", "%", "#t",
+                                           "\\", "''", "\t",  ".",   "a]",    "[b"};
+    const std::vector<std::string> labels = {"",      "",  "",  "[a]",  "[a-b_1]", "[]",
+                                             "[a b]", "[", "]", "[x]y", "[é]"};
+    const std::vector<std::string> odd = {"é", "\u00a0", "\x7f", "\v", "\x01", "\u2028"};
+    const RegexBank& rx = getRegexes();
+    dayleaf::testing::RandomPieces random(0x7157ull);
+    std::size_t titles = 0;
+    std::size_t by_hand = 0;
+    for (int round = 0; round < 40000; ++round) {
+        std::string line = random.piece(blanks) + random.piece(runs) + random.text(text, 6) +
+                           random.piece(runs) + random.piece(labels) + random.piece(blanks);
+        if (random.next() % 16 == 0)
+            line.insert(random.next() % (line.size() + 1), random.piece(odd));
+        for (const char mark : {'=', '+'}) {
+            const Regex& pattern = mark == '=' ? rx.title : rx.numtitle;
+            std::optional<Match> m = pattern.match(line, 0, Utf::kTrusted);
+            TitleParts parts;
+            const TitleRead read = read_title(line, mark, parts);
+            if (read == TitleRead::kAsk)
+                continue;
+            ++by_hand;
+            ASSERT_EQ(read == TitleRead::kTitle, m.has_value()) << mark << " \"" << line << "\"";
+            if (!m)
+                continue;
+            ++titles;
+            EXPECT_EQ(parts.id, m->group("id")) << line;
+            EXPECT_EQ(parts.txt, m->group("txt")) << line;
+            EXPECT_EQ(parts.label, m->group("label")) << line;
+        }
+    }
+    // The lines do hold titles, and most are read by hand.
+    EXPECT_GT(titles, 1000u);
+    EXPECT_GT(by_hand, 60000u);
 }
 
 }  // namespace
