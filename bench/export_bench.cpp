@@ -63,6 +63,31 @@ void BM_ExportHtml(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.texts.size()));
 }
 
+// The export's three steps on their own, to tell where its time goes:
+// gathering the days' markup, converting it, writing the file.
+void BM_ExportHtml_Gather(benchmark::State& state) {
+    Setup& s = *g_setup;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(get_export_markup(s.days, all_days(), "html"));
+}
+
+void BM_ExportHtml_Convert(benchmark::State& state) {
+    Setup& s = *g_setup;
+    const std::string markup = get_export_markup(s.days, all_days(), "html");
+    for (auto _ : state) {
+        markup::Options options{{"toc", "0"}, {"font", "sans-serif"}};
+        benchmark::DoNotOptimize(markup::convert(markup, "html", s.root, {}, options));
+    }
+}
+
+void BM_ExportHtml_Write(benchmark::State& state) {
+    Setup& s = *g_setup;
+    const std::string html = get_export_string(s.days, all_days(), "html", s.root, "sans-serif");
+    const std::string path = s.root + "/written.html";
+    for (auto _ : state)
+        write_whole_file(path, html);
+}
+
 void BM_ExportHtml_Baseline_ConvertTexts(benchmark::State& state) {
     Setup& s = *g_setup;
     for (auto _ : state) {
@@ -74,6 +99,9 @@ void BM_ExportHtml_Baseline_ConvertTexts(benchmark::State& state) {
 
 BENCHMARK(BM_ExportHtml)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ExportHtml_Baseline_ConvertTexts)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ExportHtml_Gather)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ExportHtml_Convert)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ExportHtml_Write)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 class Collector : public benchmark::ConsoleReporter {
   public:
@@ -117,6 +145,15 @@ int main(int argc, char** argv) {
             c.ms.at(name) / c.ms.at(base), c.cpu_ms.at(name) / c.cpu_ms.at(base),
             c.cpu_ms.at(name) / c.cpu_ms.at(base) <= 1.3 ? "holds" : "MISSED",
             setup.html_bytes / 1e6);
+        const char* steps[] = {"BM_ExportHtml_Gather", "BM_ExportHtml_Convert",
+                               "BM_ExportHtml_Write"};
+        if (c.cpu_ms.count(steps[0]) && c.cpu_ms.count(steps[1]) && c.cpu_ms.count(steps[2])) {
+            std::printf(
+                "  its steps (cpu): gathering %.1f ms, converting %.1f ms (%.2fx the day texts "
+                "alone), writing %.1f ms\n",
+                c.cpu_ms.at(steps[0]), c.cpu_ms.at(steps[1]),
+                c.cpu_ms.at(steps[1]) / c.cpu_ms.at(base), c.cpu_ms.at(steps[2]));
+        }
     }
     return 0;
 }
