@@ -725,7 +725,9 @@ std::string get_tagged_link(const Context& cx, std::string label, std::string ur
 void append_tagged_link(std::string& out, const Context& cx, std::string_view label,
                         std::string_view url, bool known_mail) {
     const InlineTags& t = cx.inline_tags;
-    const bool is_email = known_mail || starts_with_email(url);
+    // Every e-mail address holds "@"; most links are web addresses.
+    const bool is_email =
+        known_mail || (url.find('@') != std::string_view::npos && starts_with_email(url));
     std::string label_buffer;
     std::string url_buffer;
     label = escaped(cx.target, label, label_buffer);
