@@ -568,13 +568,18 @@ std::string put_back(const std::string& line, std::string_view word, std::size_t
 std::string MaskMaster::undo(const Context& cx, std::string line) const {
     if (!links_.empty()) {
         const std::string_view source = link_line_;
-        line =
-            put_back(line, MASK_LINK, links_.size(), links_.size() * 64,
-                     [&](std::string& out, std::size_t i) {
-                         const LinkText& l = links_[i];
-                         append_tagged_link(out, cx, source.substr(l.label_start, l.label_size),
-                                            source.substr(l.address_start, l.address_size), l.mail);
-                     });
+        // Every link text is a part of the line: one look at the whole of it
+        // tells whether any of them has a character to escape.
+        const bool plain =
+            cx.target == Target::txt || (cx.target == Target::html && !has_html_special(source)) ||
+            (cx.target == Target::tex && find_any(source, kTexSpecial) == std::string_view::npos);
+        line = put_back(line, MASK_LINK, links_.size(), links_.size() * 64,
+                        [&](std::string& out, std::size_t i) {
+                            const LinkText& l = links_[i];
+                            append_tagged_link(out, cx, source.substr(l.label_start, l.label_size),
+                                               source.substr(l.address_start, l.address_size),
+                                               l.mail, plain);
+                        });
     }
     if (!mono_.empty()) {
         const std::string& open = *cx.inline_tags.mono_open;
@@ -723,14 +728,18 @@ std::string get_tagged_link(const Context& cx, std::string label, std::string ur
 }
 
 void append_tagged_link(std::string& out, const Context& cx, std::string_view label,
-                        std::string_view url, bool known_mail) {
+                        std::string_view url, bool known_mail, bool plain) {
     const InlineTags& t = cx.inline_tags;
-    const bool is_email = known_mail || starts_with_email(url);
+    // Every e-mail address holds "@"; most links are web addresses.
+    const bool is_email =
+        known_mail || (url.find('@') != std::string_view::npos && starts_with_email(url));
     std::string label_buffer;
     std::string url_buffer;
-    label = escaped(cx.target, label, label_buffer);
-    if (!t.linkable || t.escapeurl)
-        url = escaped(cx.target, url, url_buffer);
+    if (!plain) {
+        label = escaped(cx.target, label, label_buffer);
+        if (!t.linkable || t.escapeurl)
+            url = escaped(cx.target, url, url_buffer);
+    }
 
     std::string guessurl;
     if (!is_email && t.linkable && starts_like_host(url)) {

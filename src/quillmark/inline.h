@@ -49,8 +49,9 @@ std::string_view get_image_align(const Context& cx, std::string_view line);
 std::string parse_deflist_term(const Context& cx, std::string_view line);
 std::string get_tagged_link(const Context& cx, std::string label, std::string url);
 // The same, appended to `out`.
-// With `known_mail`, the finder has found `url` to be an e-mail address.
+// With `known_mail`, the finder has found `url` to be an e-mail address; with
+// `plain`, neither text holds a character the target escapes.
 void append_tagged_link(std::string& out, const Context& cx, std::string_view label,
-                        std::string_view url, bool known_mail = false);
+                        std::string_view url, bool known_mail = false, bool plain = false);
 
 }  // namespace dayleaf::quillmark

@@ -24,8 +24,11 @@ enum : std::uint8_t {
     kWord = 64,
 };
 
-constexpr std::array<std::uint8_t, 128> make_classes() {
-    std::array<std::uint8_t, 128> t{};
+// Indexed by any byte: those of 0x80 and above belong to no class (the two
+// letters outside ASCII are handled by member()), so a run needs one look-up
+// per byte.
+constexpr std::array<std::uint8_t, 256> make_classes() {
+    std::array<std::uint8_t, 256> t{};
     auto add = [&t](std::string_view set, std::uint8_t cls) {
         for (char c : set)
             t[static_cast<unsigned char>(c)] |= cls;
@@ -45,7 +48,7 @@ constexpr std::array<std::uint8_t, 128> make_classes() {
     return t;
 }
 
-constexpr std::array<std::uint8_t, 128> kClass = make_classes();
+constexpr std::array<std::uint8_t, 256> kClass = make_classes();
 
 // The patterns are case-insensitive, and caseless matching lets two letters
 // outside ASCII stand for ASCII ones: KELVIN SIGN for k and LATIN SMALL
@@ -69,15 +72,17 @@ inline std::size_t member(std::string_view s, std::size_t p, std::uint8_t cls) {
 }
 
 std::size_t run(std::string_view s, std::size_t p, std::uint8_t cls) {
+    const auto* d = reinterpret_cast<const unsigned char*>(s.data());
+    const std::size_t n = s.size();
     for (;;) {
-        // ASCII here; the two letters outside it through member().
-        while (p < s.size() && static_cast<unsigned char>(s[p]) < 0x80 &&
-               (kClass[static_cast<unsigned char>(s[p])] & cls))
+        while (p < n && (kClass[d[p]] & cls))
             ++p;
-        std::size_t n = member(s, p, cls);
-        if (n == 0)
+        if (p >= n || d[p] < 0x80)
             return p;
-        p += n;
+        std::size_t m = member(s, p, cls);
+        if (m == 0)
+            return p;
+        p += m;
     }
 }
 
@@ -95,19 +100,18 @@ bool boundary(std::string_view s, std::size_t p) {
     return word_boundary.match(s, p, Utf::kTrusted).has_value();
 }
 
-// A caseless ASCII word at `p`; returns the end or npos.
+// A caseless ASCII word at `p` (`word` in lower case); returns the end or
+// npos.
 std::size_t literal(std::string_view s, std::size_t p, std::string_view word) {
     for (char w : word) {
         if (p >= s.size())
             return std::string_view::npos;
-        char c = s[p];
-        char lw = (w >= 'A' && w <= 'Z') ? static_cast<char>(w + 32) : w;
-        char lc = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-        if (lc == lw) {
+        const char c = s[p];
+        if (c == w || (w >= 'a' && w <= 'z' && (c | 0x20) == w)) {
             ++p;
-        } else if (lw == 's' && s.compare(p, 2, kLongS) == 0) {
+        } else if (w == 's' && s.compare(p, 2, kLongS) == 0) {
             p += 2;
-        } else if (lw == 'k' && s.compare(p, 3, kKelvin) == 0) {
+        } else if (w == 'k' && s.compare(p, 3, kKelvin) == 0) {
             p += 3;
         } else {
             return std::string_view::npos;
@@ -139,8 +143,9 @@ bool word_at(std::string_view s, std::size_t p) {
 constexpr std::size_t npos = std::string_view::npos;
 
 // The end of "[chars]+\b/*(\?[form]+)?(#[anchor]*)?" from `q`, or npos.
-std::size_t address_tail(std::string_view s, std::size_t q) {
-    std::size_t e = run(s, q, kChars);
+// Everything from `q` up to `known` is known to be made of `chars`.
+std::size_t address_tail(std::string_view s, std::size_t q, std::size_t known = 0) {
+    std::size_t e = run(s, std::max(q, known), kChars);
     if (e == q)
         return npos;
     // The longest run that ends at a word boundary; inside the run both
@@ -191,12 +196,17 @@ class SpaceOrAt {
     std::size_t at_ = 0;
 };
 
-// The web address at `i` (a word boundary), or npos.
-std::size_t url_at(std::string_view s, std::size_t i, SpaceOrAt& space_or_at) {
+// The web address at `i` (a word boundary), or npos. `colon` is the first
+// "://" at or after `i` (npos: none).
+std::size_t url_at(std::string_view s, std::size_t i, std::size_t colon, SpaceOrAt& space_or_at) {
     // No protocol begins with the letters that stand for k or s.
     const char first = static_cast<char>(s[i] | 0x20);
+    // A protocol holds no ":", so the "://" that ends it is the first one;
+    // its name takes as many bytes as it has letters, one more where a long
+    // s stands for its s.
+    const std::size_t name = colon == npos ? 0 : colon - i;
     for (std::string_view proto : kProtos) {
-        if (proto[0] != first)
+        if (proto[0] != first || name + 3 < proto.size() || name + 3 > proto.size() + 1)
             continue;
         std::size_t q = literal(s, i, proto);
         if (q == npos)
@@ -218,17 +228,23 @@ std::size_t url_at(std::string_view s, std::size_t i, SpaceOrAt& space_or_at) {
                     return end;
             }
         }
-        return address_tail(s, q);
+        // Login characters are address characters: the run goes on from
+        // where the login stopped.
+        return address_tail(s, q, e);
     }
-    std::size_t q = literal(s, i, "www");
-    if (q != npos) {
+    if (first == 'w') {
+        std::size_t q = literal(s, i, "www");
+        if (q == npos)
+            return npos;
         if (q < s.size() && (s[q] == '2' || s[q] == '3') && q + 1 < s.size() && s[q + 1] == '.')
             return address_tail(s, q + 2);
         if (q < s.size() && s[q] == '.')
             return address_tail(s, q + 1);
         return npos;
     }
-    q = literal(s, i, "ftp.");
+    if (first != 'f')
+        return npos;
+    std::size_t q = literal(s, i, "ftp.");
     return q == npos ? npos : address_tail(s, q);
 }
 
@@ -336,7 +352,11 @@ class PlainLinks {
             }
             char c = s_[p];
             if (may_start_url(c) && starts_word(p)) {
-                std::size_t end = url_at(s_, p, space_or_at_);
+                // The next "://" is known from where it was looked for; the
+                // scan may have gone back before that place.
+                const std::size_t colon =
+                    colon_from_ <= p && p <= colon_ ? colon_ : s_.find("://", p);
+                std::size_t end = url_at(s_, p, colon, space_or_at_);
                 if (end != npos)
                     return hit(p, end);
             }
@@ -373,7 +393,7 @@ class PlainLinks {
     bool match_at(std::size_t t) {
         if (t >= s_.size() || !boundary(s_, t))
             return false;
-        if (may_start_url(s_[t]) && url_at(s_, t, space_or_at_) != npos)
+        if (may_start_url(s_[t]) && url_at(s_, t, s_.find("://", t), space_or_at_) != npos)
             return true;
         if (!member(s_, t, kLogin))
             return false;
@@ -388,8 +408,10 @@ class PlainLinks {
     // "ftp."; an e-mail address within the run of login characters that ends
     // at the next "@" (a run holds no "@").
     std::size_t next_start(std::size_t p) {
-        if (colon_ < p)
+        if (colon_ < p) {
             colon_ = s_.find("://", p);
+            colon_from_ = p;
+        }
         if (dot_ < p)
             dot_ = s_.find('.', p);
         if (next_at_ != npos && next_at_ < p)
@@ -458,6 +480,7 @@ class PlainLinks {
     // The next "://" and "." at or after a position asked before (npos:
     // none), and where the login run before the "@" at `login_for_` begins.
     std::size_t colon_ = 0;
+    std::size_t colon_from_ = npos;
     std::size_t dot_ = 0;
     std::size_t login_for_ = npos;
     std::size_t login_from_ = 0;

@@ -234,6 +234,35 @@ TEST(MaskedSpans, FoundByHandAsByThePatterns) {
     }
 }
 
+TEST(MaskedSpans, LinksPutBackAsTaggedOneByOne) {
+    // Links are put back with their texts escaped only when the line they
+    // were cut from holds a character to escape; whether it does, each link
+    // must come back as get_tagged_link makes it.
+    const std::vector<std::pair<std::string, std::vector<std::string>>> lines = {
+        {"http://a.de/?x=1&y=2 and [a<b www.c.de]", {"http://a.de/?x=1&y=2", "www.c.de"}},
+        {"http://a.de/p ann@b.org [x ftp.c.de]", {"http://a.de/p", "ann@b.org", "ftp.c.de"}},
+        {"[{a} http://e.f/%7e] x#y@b.org", {"http://e.f/%7e", "y@b.org"}},
+        {"a & b http://a.de/p", {"http://a.de/p"}},
+    };
+    const std::vector<std::string> labels[] = {{"", "a<b"}, {"", "", "x"}, {"{a}", ""}, {""}};
+    for (const char* target : {"html", "tex", "txt"}) {
+        Settings s = settings(target);
+        const Context cx(s);
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            MaskMaster masks;
+            const std::string masked = masks.mask(cx, lines[k].first);
+            std::string want = masked;
+            for (std::size_t i = 0; i < lines[k].second.size(); ++i) {
+                const std::size_t at = want.find(MASK_LINK);
+                ASSERT_NE(at, std::string::npos) << lines[k].first;
+                want.replace(at, MASK_LINK.size(),
+                             get_tagged_link(cx, labels[k][i], lines[k].second[i]));
+            }
+            EXPECT_EQ(masks.undo(cx, masked), want) << target << ": " << lines[k].first;
+        }
+    }
+}
+
 TEST(Escape, FinalEscapeRestoresProtectedUnderscores) {
     EXPECT_EQ(doFinalEscape(Target::tex, "a_b vvvvTexUndervvvv vvvUnderscoreInRawTextvvv"),
               "a\\_b _ _");

@@ -105,6 +105,28 @@ TEST(Links, OnePassFindsWhatRescanningFinds) {
     EXPECT_GT(compared, 50000);
 }
 
+TEST(Links, EveryProtocolAsThePatternSeesIt) {
+    // The finder tries a protocol only where the next "://" is as far away as
+    // its name is long; a long s standing for its s takes one byte more, and
+    // a name one letter short or long is no protocol.
+    const RegexBank& rx = getRegexes();
+    const std::vector<std::string> names = {
+        "https", "http", "ftp", "news", "telnet", "gopher", "wais",    "HTTPS", "Telnet",
+        "httpſ", "newſ", "htt", "ttp",  "httpss", "xhttp",  "gophers", "hhttp", "wai"};
+    for (const std::string& name : names) {
+        for (const std::string& before : {"", "a ", "(", "[x] "}) {
+            const std::string line = before + name + "://ab.cd/e f " + name + "://g.h";
+            std::optional<Match> want = rx.link.search(line, 0);
+            LinkMatch got = find_plain_link(line);
+            ASSERT_EQ(got.end > got.start, want.has_value()) << line;
+            if (want) {
+                EXPECT_EQ(got.start, want->start()) << line;
+                EXPECT_EQ(got.end, want->end()) << line;
+            }
+        }
+    }
+}
+
 TEST(Links, AddressKindsAsThePatternsSeeThem) {
     // Whether an address is an e-mail address or begins like a host name is
     // read by hand; the patterns decide the same.
