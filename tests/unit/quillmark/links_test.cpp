@@ -114,8 +114,8 @@ TEST(Links, EveryProtocolAsThePatternSeesIt) {
         "https", "http", "ftp", "news", "telnet", "gopher", "wais",    "HTTPS", "Telnet",
         "httpſ", "newſ", "htt", "ttp",  "httpss", "xhttp",  "gophers", "hhttp", "wai"};
     for (const std::string& name : names) {
-        for (const std::string& before : {"", "a ", "(", "[x] "}) {
-            const std::string line = before + name + "://ab.cd/e f " + name + "://g.h";
+        for (const char* before : {"", "a ", "(", "[x] "}) {
+            const std::string line = std::string(before) + name + "://ab.cd/e f " + name + "://g.h";
             std::optional<Match> want = rx.link.search(line, 0);
             LinkMatch got = find_plain_link(line);
             ASSERT_EQ(got.end > got.start, want.has_value()) << line;
