@@ -71,32 +71,42 @@ bool carries_one_of(const Day& day, const std::vector<std::string>& tags) {
 
 }  // namespace
 
-std::string get_export_markup(const std::vector<const Day*>& days, const ExportChoice& choice,
-                              const std::string& target) {
-    if (choice.export_selected_text && !choice.selected_text.empty())
-        return choice.selected_text;
+namespace {
 
+// Each chosen and (when filtering) kept day with the categories to export
+// and its heading: f(day, categories, date).
+template <class F>
+void for_each_exported_day(const std::vector<const Day*>& days, const ExportChoice& choice, F&& f) {
     // Unfiltered, every tag of every day is exported: that is all of the
     // journal's tag names, without comparing each day's tags against them.
     std::optional<std::vector<std::string>> categories;
     if (choice.is_filtered)
         categories = choice.exported_categories;
+    for (const Day* day : choose_days(days, choice)) {
+        if (choice.is_filtered && !carries_one_of(*day, choice.exported_categories))
+            continue;
+        f(*day, categories, format_date(choice.date_format, day->date()));
+    }
+}
 
-    const std::vector<const Day*> chosen = choose_days(days, choice);
+}  // namespace
+
+std::string get_export_markup(const std::vector<const Day*>& days, const ExportChoice& choice,
+                              const std::string& target) {
+    if (choice.export_selected_text && !choice.selected_text.empty())
+        return choice.selected_text;
     // Room for every text and a little more for each day's title and tags,
     // so that a long journal is not copied again and again as it grows.
     std::size_t size = 0;
-    for (const Day* day : chosen)
+    for (const Day* day : choose_days(days, choice))
         size += day->text().size() + 160;
     std::string markup;
     markup.reserve(size);
-    for (const Day* day : chosen) {
-        if (choice.is_filtered && !carries_one_of(*day, choice.exported_categories))
-            continue;
-        markup::append_markup_for_day(markup, *day, target, choice.include_text,
-                                      choice.include_tags, categories,
-                                      format_date(choice.date_format, day->date()));
-    }
+    for_each_exported_day(
+        days, choice, [&](const Day& day, const auto& categories, const std::string& date) {
+            markup::append_markup_for_day(markup, day, target, choice.include_text,
+                                          choice.include_tags, categories, date);
+        });
     return markup;
 }
 
@@ -106,7 +116,17 @@ std::string get_export_string(const std::vector<const Day*>& days, const ExportC
     markup::Options options{{"toc", "0"}};
     if (!font.empty())
         options["font"] = font;
-    return markup::convert(get_export_markup(days, choice, target), target, data_dir, {}, options);
+    if (choice.export_selected_text && !choice.selected_text.empty())
+        return markup::convert(choice.selected_text, target, data_dir, {}, options);
+    // The days' texts are converted where they are, between the markup made
+    // around them: a journal's worth of text is not copied first.
+    markup::MarkupPieces pieces;
+    for_each_exported_day(days, choice,
+                          [&](const Day& day, const auto& categories, const std::string& date) {
+                              pieces.append_day(day, target, choice.include_text,
+                                                choice.include_tags, categories, date);
+                          });
+    return markup::convert(pieces.pieces(), target, data_dir, {}, options);
 }
 
 }  // namespace dayleaf

@@ -680,16 +680,12 @@ std::string _convert_paths(const std::string& text, const std::string& data_dir)
         out);
 }
 
-std::string convert(const std::string& raw_text, const std::string& target,
-                    const std::string& data_dir, const std::vector<std::string>& headers,
-                    Options& options) {
-    // The filters' patterns need valid UTF-8, and a text from a pipe, a header
-    // or a setting from a configuration file may hold bad bytes: they become
-    // U+FFFD, as in the converter itself.
-    std::string repaired;
-    if (!unicode::is_valid(raw_text))
-        repaired = unicode::make_valid(raw_text);
-    const std::string& text = repaired.empty() ? raw_text : repaired;
+namespace {
+
+// The options and header texts made valid UTF-8, the header texts' defaults,
+// and the formula decision put into the options.
+std::vector<std::string> prepare(const std::string& target, const std::vector<std::string>& headers,
+                                 Options& options, bool add_mathjax) {
     for (auto& [key, value] : options) {
         if (!unicode::is_valid(value))
             value = unicode::make_valid(value);
@@ -703,34 +699,27 @@ std::string convert(const std::string& raw_text, const std::string& target,
         header_texts = target == "tex" ? std::vector<std::string>{"Dayleaf", "", ""}
                                        : std::vector<std::string>{"", "", ""};
     }
-
-    bool add_mathjax = false;
-    if (FORMULAS_SUPPORTED && target == "html") {
-        for (std::string_view delimiter : MATHJAX_DELIMITERS) {
-            if (text.find(delimiter) != std::string::npos)
-                add_mathjax = true;
-        }
-    }
     log::debug(std::string("Add mathjax code: ") + (add_mathjax ? "True" : "False"));
     options["add_mathjax"] = add_mathjax ? "1" : "0";
+    return header_texts;
+}
 
+bool wants_mathjax(const std::string& target, std::string_view text) {
+    if (!FORMULAS_SUPPORTED || target != "html")
+        return false;
+    return std::any_of(std::begin(MATHJAX_DELIMITERS), std::end(MATHJAX_DELIMITERS),
+                       [text](std::string_view d) { return text.find(d) != std::string::npos; });
+}
+
+// The document of `lines()`, or the message of a failure.
+template <class Lines>
+std::string convert_guarded(const std::string& target, const std::vector<std::string>& header_texts,
+                            Options& options, Lines&& lines) {
     try {
-        // Without quoted paths the text is cut as it is, without a copy: the
-        // lines are views into it. It is valid UTF-8 by now; the local
-        // addresses that _convert_paths puts in hold a directory name, which
-        // need not be.
-        std::string converted;
-        const bool paths = text.find("\"\"") != std::string::npos;
         bool valid = true;
-        if (paths) {
-            converted = _convert_paths(text, data_dir);
-            std::string().swap(repaired);
-            valid = unicode::is_valid(converted);
-        }
-        const std::string& body = paths ? converted : text;
-        std::vector<std::string_view> lines = line_views(body);
+        std::vector<std::string_view> body = lines(valid);
         quillmark::Settings config = _get_config(target, options);
-        return quillmark::convert_document_text(lines, header_texts, config, valid);
+        return quillmark::convert_document_text(body, header_texts, config, valid);
     } catch (const quillmark::error& e) {
         log::error(e.what());
         return e.what();
@@ -738,6 +727,96 @@ std::string convert(const std::string& raw_text, const std::string& target,
         log::error("Invalid markup:\n" + quillmark::getUnknownErrorMessage());
         return error_html();
     }
+}
+
+// The lines of the pieces joined, as line_views() would cut them, without
+// joining them; false when a line would reach across pieces.
+bool piece_lines(const std::vector<std::string_view>& pieces,
+                 std::vector<std::string_view>& lines) {
+    std::string_view tail;  // the part of a line the last piece ended with
+    for (std::string_view piece : pieces) {
+        std::size_t pos = 0;
+        for (std::size_t feed = piece.find('\n'); feed != std::string_view::npos;
+             feed = piece.find('\n', pos)) {
+            if (!tail.empty()) {
+                if (feed != 0)
+                    return false;
+                lines.push_back(tail);
+                tail = {};
+            } else {
+                lines.push_back(piece.substr(pos, feed - pos));
+            }
+            pos = feed + 1;
+        }
+        if (pos < piece.size()) {
+            if (!tail.empty())
+                return false;
+            tail = piece.substr(pos);
+        }
+    }
+    lines.push_back(tail);
+    return true;
+}
+
+}  // namespace
+
+std::string convert(const std::string& raw_text, const std::string& target,
+                    const std::string& data_dir, const std::vector<std::string>& headers,
+                    Options& options) {
+    // The filters' patterns need valid UTF-8, and a text from a pipe, a header
+    // or a setting from a configuration file may hold bad bytes: they become
+    // U+FFFD, as in the converter itself.
+    std::string repaired;
+    if (!unicode::is_valid(raw_text))
+        repaired = unicode::make_valid(raw_text);
+    const std::string& text = repaired.empty() ? raw_text : repaired;
+    const std::vector<std::string> header_texts =
+        prepare(target, headers, options, wants_mathjax(target, text));
+
+    std::string converted;
+    return convert_guarded(target, header_texts, options, [&](bool& valid) {
+        // Without quoted paths the text is cut as it is, without a copy: the
+        // lines are views into it. It is valid UTF-8 by now; the local
+        // addresses that _convert_paths puts in hold a directory name, which
+        // need not be.
+        const bool paths = text.find("\"\"") != std::string::npos;
+        if (paths) {
+            converted = _convert_paths(text, data_dir);
+            std::string().swap(repaired);
+            valid = unicode::is_valid(converted);
+        }
+        return line_views(paths ? converted : text);
+    });
+}
+
+std::string convert(const std::vector<std::string_view>& pieces, const std::string& target,
+                    const std::string& data_dir, const std::vector<std::string>& headers,
+                    Options& options) {
+    // Pieces that need a repair or have quoted paths, or lines across pieces,
+    // are joined and converted as one text.
+    std::vector<std::string_view> lines;
+    const bool as_they_are =
+        std::all_of(pieces.begin(), pieces.end(),
+                    [](std::string_view p) {
+                        return p.find("\"\"") == std::string_view::npos && unicode::is_valid(p);
+                    }) &&
+        piece_lines(pieces, lines);
+    if (!as_they_are) {
+        std::size_t size = 0;
+        for (std::string_view p : pieces)
+            size += p.size();
+        std::string text;
+        text.reserve(size);
+        for (std::string_view p : pieces)
+            text += p;
+        return convert(text, target, data_dir, headers, options);
+    }
+    // A delimiter never reaches across pieces: each piece boundary is next to
+    // a line feed, which no delimiter holds.
+    const bool add_mathjax = std::any_of(
+        pieces.begin(), pieces.end(), [&](std::string_view p) { return wants_mathjax(target, p); });
+    const std::vector<std::string> header_texts = prepare(target, headers, options, add_mathjax);
+    return convert_guarded(target, header_texts, options, [&](bool&) { return std::move(lines); });
 }
 
 std::string convert(const std::string& text, const std::string& target, const std::string& data_dir,
@@ -781,10 +860,15 @@ void append_category_markup(std::string& out, const std::string& category,
 
 }  // namespace
 
-void append_markup_for_day(std::string& out, const Day& day, const std::string& target,
-                           bool with_text, bool with_tags,
-                           const std::optional<std::vector<std::string>>& categories,
-                           std::string_view date) {
+namespace {
+
+// A day's export markup goes to `made()`, except the day's own text, which
+// goes to text(): one text, or pieces (MarkupPieces).
+template <class Sink>
+void day_markup(Sink& sink, const Day& day, const std::string& target, bool with_text,
+                bool with_tags, const std::optional<std::vector<std::string>>& categories,
+                std::string_view date) {
+    std::string& out = sink.made();
     const std::size_t start = out.size();
     if (!date.empty()) {
         // An anchor that links to this day can point at.
@@ -798,11 +882,10 @@ void append_markup_for_day(std::string& out, const Day& day, const std::string& 
         out += " =\n\n";
     }
     if (with_text)
-        out += day.text();
+        sink.text(day.text());
 
     if (with_tags && !categories) {
         // Every tag: the day's pairs are written as they are walked.
-        const std::size_t tags_start = out.size();
         bool any = false;
         day.for_each_category_content(
             [&](const std::string& name, const std::vector<std::string>* entries) {
@@ -817,7 +900,6 @@ void append_markup_for_day(std::string& out, const Day& day, const std::string& 
             out += "\n\n\n\n\n";
             return;
         }
-        out.resize(tags_start);
     }
     CategoryPairs selected;
     if (with_tags && categories) {
@@ -844,8 +926,55 @@ void append_markup_for_day(std::string& out, const Day& day, const std::string& 
     if (!selected.empty() || with_text) {
         out += "\n\n\n";
     } else {
-        out.resize(start);  // nothing of the day, not even its title
+        // Nothing of the day, not even its title (and no text went to the
+        // sink).
+        out.resize(start);
     }
+}
+
+struct TextSink {
+    std::string& out;
+    std::string& made() { return out; }
+    void text(const std::string& t) { out += t; }
+};
+
+}  // namespace
+
+void append_markup_for_day(std::string& out, const Day& day, const std::string& target,
+                           bool with_text, bool with_tags,
+                           const std::optional<std::vector<std::string>>& categories,
+                           std::string_view date) {
+    TextSink sink{out};
+    day_markup(sink, day, target, with_text, with_tags, categories, date);
+}
+
+void MarkupPieces::append_day(const Day& day, const std::string& target, bool with_text,
+                              bool with_tags,
+                              const std::optional<std::vector<std::string>>& categories,
+                              std::string_view date) {
+    day_markup(*this, day, target, with_text, with_tags, categories, date);
+}
+
+void MarkupPieces::text(const std::string& t) {
+    close_run();
+    spans_.push_back({&t, 0, t.size()});
+}
+
+void MarkupPieces::close_run() {
+    if (made_.size() > run_)
+        spans_.push_back({nullptr, run_, made_.size() - run_});
+    run_ = made_.size();
+}
+
+std::vector<std::string_view> MarkupPieces::pieces() {
+    close_run();
+    std::vector<std::string_view> out;
+    out.reserve(spans_.size());
+    for (const Span& span : spans_) {
+        const std::string_view text = span.text ? std::string_view(*span.text) : made_;
+        out.push_back(text.substr(span.start, span.size));
+    }
+    return out;
 }
 
 std::string convert_categories_to_markup(

@@ -104,6 +104,13 @@ std::string convert(const std::string& text, const std::string& target, const st
                     const std::vector<std::string>& headers, Options& options);
 std::string convert(const std::string& text, const std::string& target, const std::string& data_dir,
                     const std::vector<std::string>& headers = {});
+// The same for a text given as pieces one after another (the export: the
+// days' own texts between the markup made around them), converted without
+// joining them when they need no repair. The pieces must stay alive and
+// unchanged during the call.
+std::string convert(const std::vector<std::string_view>& pieces, const std::string& target,
+                    const std::string& data_dir, const std::vector<std::string>& headers,
+                    Options& options);
 
 // Copies options into a settings map, a whole decimal number as a number
 // setting and anything else as a text.
@@ -135,6 +142,34 @@ void append_markup_for_day(std::string& out, const Day& day, const std::string& 
                            bool with_text, bool with_tags,
                            const std::optional<std::vector<std::string>>& categories,
                            std::string_view date);
+
+// The export markup of days, one after another, kept as pieces: the markup
+// made around each day, and the day's own text where it is, not copied.
+// Joined, the pieces are what append_markup_for_day gives for the same days.
+class MarkupPieces {
+  public:
+    void append_day(const Day& day, const std::string& target, bool with_text, bool with_tags,
+                    const std::optional<std::vector<std::string>>& categories,
+                    std::string_view date);
+    // The pieces in order; they point into this object and into the days'
+    // texts, and stay valid while both do and nothing more is appended.
+    std::vector<std::string_view> pieces();
+
+    // For the markup writer.
+    std::string& made() { return made_; }
+    void text(const std::string& t);
+
+  private:
+    void close_run();
+    // A piece: a run of made_ (text null) or a day's text.
+    struct Span {
+        const std::string* text;
+        std::size_t start, size;
+    };
+    std::string made_;
+    std::vector<Span> spans_;
+    std::size_t run_ = 0;  // where the run of made_ not yet a piece begins
+};
 
 // Quillmark text that lists the categories with their entries, with the
 // translated title "Tags" when `with_title`.

@@ -302,6 +302,44 @@ TEST(Convert, BadBytesBecomeReplacementCharacters) {
     }
 }
 
+// A text given as pieces converts as the pieces joined, whether the pieces
+// are read where they are or have to be joined first.
+TEST(Convert, PiecesConvertAsTheirJoinedText) {
+    const std::string bad = "\xff";
+    const struct {
+        std::vector<std::string> pieces;
+        const char* why;
+    } cases[] = {
+        {{"= T =\n\n", "a **b** c", "\n\n\n- tag\n\n\n"}, "a text between made markup"},
+        {{"one\n", "two"}, "a piece after a line feed"},
+        {{"one", "\ntwo"}, "a line that ends where the next piece begins"},
+        {{"on", "e\ntwo"}, "a line across pieces"},
+        {{"", "a\n", "", "", "b"}, "empty pieces"},
+        {{}, "no pieces"},
+        {{"\n", "\n"}, "blank lines only"},
+        {{"x $$", "\ny$$"}, "delimiters on either side of a line feed"},
+        {{"x\n", "$$y$$\n"}, "a formula in one piece"},
+        {{"a\n", "[\"\"pic\"\".png]\n"}, "a quoted path"},
+        {{"a" + bad + "\n", "b\n"}, "bad bytes"},
+        {{"a\r", "\nb"}, "a carriage return before a piece's line feed"},
+        {{"| a | b |\n", "| c | d |\n", "\n"}, "a table over pieces"},
+    };
+    for (const char* target : {"html", "tex", "txt"}) {
+        for (const auto& c : cases) {
+            std::string joined;
+            std::vector<std::string_view> views;
+            for (const std::string& p : c.pieces) {
+                joined += p;
+                views.push_back(p);
+            }
+            Options a{{"font", "Serif"}};
+            Options b{{"font", "Serif"}};
+            EXPECT_EQ(convert(views, target, "/", {}, b), convert(joined, target, "/", {}, a))
+                << target << ": " << c.why;
+        }
+    }
+}
+
 TEST(Convert, LatexDocumentAndIndex) {
     const std::vector<std::string> lines = lines_of(convert("#tag", "tex", "/"));
     EXPECT_NE(index_of(lines, "\\title{Dayleaf}"), std::string::npos);
