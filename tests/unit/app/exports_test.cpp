@@ -12,6 +12,7 @@
 #include "journal/day.h"
 #include "journal/example_content.h"
 #include "journal/month_files.h"
+#include "markup/markup.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
 #include "util/filesystem.h"
@@ -131,6 +132,15 @@ TEST_F(ExportTest, DaysByChoiceContentsAndFilter) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(headings(get_export_markup(days_, c.choice, "txt")), c.days) << c.why;
+        // The document converts the days where they are: it is the document
+        // of their markup gathered into one text.
+        for (const char* target : {"html", "tex", "txt"}) {
+            markup::Options options{{"toc", "0"}};
+            EXPECT_EQ(get_export_string(days_, c.choice, target, "/"),
+                      markup::convert(get_export_markup(days_, c.choice, target), target, "/", {},
+                                      options))
+                << c.why << " " << target;
+        }
     }
 }
 
