@@ -433,7 +433,8 @@ void Day::for_each_category_content(
     };
     const auto& keys = content_.categories;
     for (auto it = keys.begin(); it != keys.end(); ++it) {
-        const auto& [name, entries] = *it;
+        const std::string& name = it->first;
+        const DayContent::Entries& entries = it->second;
         // A hashtag empties the first key of its name only.
         bool emptied = is_tag(name) && std::none_of(keys.begin(), it, [&](const auto& pair) {
                            return pair.first == name;
