@@ -409,18 +409,10 @@ std::vector<std::string> Day::get_entries(const std::string& category) const {
 CategoryPairs Day::get_category_content_pairs() const {
     CategoryPairs pairs;
     pairs.reserve(content_.categories.size());
-    for (const auto& [name, entries] : content_.categories) {
-        pairs.emplace_back(name, entries.value_or(std::vector<std::string>{}));
-    }
-    for (const std::string& tag : hashtags()) {
-        auto it = std::find_if(pairs.begin(), pairs.end(),
-                               [&](const auto& pair) { return pair.first == tag; });
-        if (it != pairs.end()) {
-            it->second.clear();
-        } else {
-            pairs.emplace_back(tag, std::vector<std::string>{});
-        }
-    }
+    for_each_category_content(
+        [&](const std::string& name, const std::vector<std::string>* entries) {
+            pairs.emplace_back(name, entries ? *entries : std::vector<std::string>{});
+        });
     return pairs;
 }
 

@@ -170,19 +170,6 @@ std::string convert_address(const std::string& address, const std::string& data_
     return get_local_url(joined.string());
 }
 
-// The text cut at line feeds (n line feeds make n + 1 lines).
-std::vector<std::string_view> line_views(std::string_view text) {
-    std::vector<std::string_view> lines;
-    std::size_t pos = 0;
-    for (std::size_t feed = text.find('\n'); feed != std::string_view::npos;
-         feed = text.find('\n', pos)) {
-        lines.push_back(text.substr(pos, feed - pos));
-        pos = feed + 1;
-    }
-    lines.push_back(text.substr(pos));
-    return lines;
-}
-
 std::string error_html() {
     return std::string("<b>Error</b>: This day contains invalid <a href=\"") +
            MARKUP_DOCUMENTATION_URL +
@@ -729,8 +716,8 @@ std::string convert_guarded(const std::string& target, const std::vector<std::st
     }
 }
 
-// The lines of the pieces joined, as line_views() would cut them, without
-// joining them; false when a line would reach across pieces.
+// The lines of the pieces joined, cut at line feeds (n line feeds make n + 1
+// lines), without joining them; false when a line would reach across pieces.
 bool piece_lines(const std::vector<std::string_view>& pieces,
                  std::vector<std::string_view>& lines) {
     std::string_view tail;  // the part of a line the last piece ended with
@@ -785,7 +772,9 @@ std::string convert(const std::string& raw_text, const std::string& target,
             std::string().swap(repaired);
             valid = unicode::is_valid(converted);
         }
-        return line_views(paths ? converted : text);
+        std::vector<std::string_view> lines;
+        piece_lines({paths ? converted : text}, lines);  // one piece: never false
+        return lines;
     });
 }
 

@@ -291,6 +291,19 @@ void postprocess(const FilterList& postproc, const FilterGate* gate, std::uint64
     }
 }
 
+// Lines joined with line feeds onto the end of `out`: a line feed before
+// every line but the first.
+struct Joined {
+    std::string& out;
+    bool first = true;
+    void operator()(std::string_view line) {
+        if (!first)
+            out += '\n';
+        first = false;
+        out += line;
+    }
+};
+
 // The final pass, line by line: escape characters back to backslashes, lines
 // cut at line feeds, the post-processing filters; each finished line goes to
 // `put`.
@@ -323,83 +336,61 @@ class Finisher {
     void run(std::vector<std::string>& lines, bool ours, Put&& put) const {
         const FilterGate* gate = ours && gate_ ? &*gate_ : nullptr;
         for (std::string& line : lines) {
-            // Escape characters back to backslashes (a line holding one is
-            // never blank, which unmaskEscapeChar leaves alone).
-            for (std::size_t at = line.find(ESCCHAR); at != std::string::npos;
-                 at = line.find(ESCCHAR, at + 1))
-                line[at] = '\\';
-            std::size_t feed = line.find('\n');
-            if (feed == std::string::npos) {
+            unmask_escapes(line);
+            if (line.find('\n') == std::string::npos)
                 finish(line, gate, put);
-                continue;
-            }
-            // A tag text with line feeds: each piece is a line of its own.
-            std::string piece;
-            for (std::size_t from = 0;; from = feed + 1, feed = line.find('\n', from)) {
-                piece.assign(line, from, feed == std::string::npos ? feed : feed - from);
-                finish(piece, gate, put);
-                if (feed == std::string::npos)
-                    break;
-            }
+            else
+                finish_pieces(line, gate, put);  // a tag text with line feeds
         }
     }
 
-    // The same over the converter's body: every line of its text (the
-    // pieces between line feeds) to `put`.
+    // The same over the converter's body: every line of its texts to `put`.
     template <class Put>
     void run(Lines& body, Put&& put) const {
         const FilterGate* gate = gate_ ? &*gate_ : nullptr;
-        std::string line;
         body.for_each_text([&](std::string& text) {
             unmask_escapes(text);
-            for (std::size_t from = 0, feed = 0; from < text.size(); from = feed + 1) {
-                feed = text.find('\n', from);
-                line.assign(text, from, feed - from);
-                finish(line, gate, put);
-            }
+            finish_pieces(std::string_view(text.data(), text.size() - 1), gate, put);
         });
     }
 
-    // The body's finished lines appended to `out`, joined with line feeds
-    // (and after one, unless `first`).
-    void append(Lines& body, std::string& out, bool first) const {
+    // The body's finished lines appended to `out`.
+    void append(Lines& body, Joined& out) const {
         body.for_each_text([&](std::string& text) {
             unmask_escapes(text);
-            if (!first)
-                out += '\n';
-            first = false;
             // The text without its last line feed.
             append_text(std::string_view(text.data(), text.size() - 1), out);
         });
     }
 
   private:
+    // Each piece of `text` between line feeds (the last one too) finished as
+    // a line of its own.
+    template <class Put>
+    void finish_pieces(std::string_view text, const FilterGate* gate, Put& put) const {
+        std::string line;
+        for (std::size_t from = 0;;) {
+            const std::size_t feed = text.find('\n', from);
+            line.assign(text, from, feed == std::string_view::npos ? feed : feed - from);
+            finish(line, gate, put);
+            if (feed == std::string_view::npos)
+                return;
+            from = feed + 1;
+        }
+    }
+
     // Lines joined with line feeds, finished onto `out`. Where the gate can
     // tell, only the lines in which it finds a key are filtered; the rest of
     // the text is copied as it is.
-    void append_text(std::string_view all, std::string& out) const {
-        if (!postproc_) {
-            out.append(all);
+    void append_text(std::string_view all, Joined& joined) const {
+        if (postproc_ && (!gate_ || gate_->lets_every_line_through())) {
+            finish_pieces(all, gate_ ? &*gate_ : nullptr, joined);
             return;
         }
-        if (!gate_ || gate_->lets_every_line_through()) {
-            bool first_line = true;
-            std::string line;
-            auto put = [&](std::string& finished) {
-                if (!first_line)
-                    out += '\n';
-                first_line = false;
-                out += finished;
-            };
-            const FilterGate* gate = gate_ ? &*gate_ : nullptr;
-            for (std::size_t from = 0;;) {
-                const std::size_t feed = all.find('\n', from);
-                line.assign(all, from, feed == std::string_view::npos ? feed : feed - from);
-                finish(line, gate, put);
-                if (feed == std::string_view::npos)
-                    break;
-                from = feed + 1;
-            }
+        joined(std::string_view());  // the line feed before these lines
+        std::string& out = joined.out;
+        if (!postproc_) {
+            out.append(all);
             return;
         }
         std::size_t copied = 0;
@@ -560,7 +551,7 @@ std::string convert_document_text(const std::vector<std::string_view>& bodylines
     // The body is finished piece by piece while it is converted, straight
     // onto the end of the text, so that a long document is never held twice.
     Converter c;
-    const std::vector<std::string> header = c.doHeader(headers, config);
+    std::vector<std::string> header = c.doHeader(headers, config);
     compile_filters(config.filters("preproc"), "Invalid PreProc filter regex");
     const Finisher finisher(config);
 
@@ -571,48 +562,31 @@ std::string convert_document_text(const std::vector<std::string_view>& bodylines
     // Tags make the body longer (an html paragraph gains a direction, a
     // web address is written twice); room that is not used costs nothing.
     text.reserve(2 * size);
-    bool first = true;
-    auto put = [&](std::string& line) {
-        if (!first)
-            text += '\n';
-        first = false;
-        text += line;
-    };
-    std::vector<std::string> header_lines = header;
-    finisher.run(header_lines, false, put);
+    Joined joined{text};
+    finisher.run(header, false, joined);
     const std::size_t toc_at = text.size();
-    const bool before_toc = !first;
+    const bool before_toc = !joined.first;
 
-    auto flush = [&](Lines& piece) {
-        finisher.append(piece, text, first);
-        if (!piece.empty())
-            first = false;
-    };
+    auto flush = [&](Lines& piece) { finisher.append(piece, joined); };
     const bool toc = config.flag("toc");
     BodyResult body = c.convert_body(bodylines, config, valid_utf8, toc, flush);
     flush(body.body);
     std::vector<std::string> footer = c.doFooter(config);
-    finisher.run(footer, true, put);
-    const bool after_toc = !first && (before_toc ? text.size() > toc_at : true);
+    finisher.run(footer, true, joined);
 
     // The table of contents comes between the header and the body, and is
     // known once the body is.
     std::vector<std::string> toc_lines =
         c.toc_formatter(c.toc_tagger(body.marked_toc, config), config);
     if (!toc_lines.empty()) {
-        std::string joined;
-        bool first_toc = true;
-        finisher.run(toc_lines, true, [&](std::string& line) {
-            if (!first_toc)
-                joined += '\n';
-            first_toc = false;
-            joined += line;
-        });
+        std::string toc_text;
+        Joined toc_joined{toc_text};
+        finisher.run(toc_lines, true, toc_joined);
         if (before_toc)
-            joined.insert(0, 1, '\n');
-        else if (after_toc)
-            joined += '\n';
-        text.insert(toc_at, joined);
+            toc_text.insert(0, 1, '\n');
+        else if (!joined.first)
+            toc_text += '\n';  // before the first line after it
+        text.insert(toc_at, toc_text);
     }
     return text;
 }

@@ -8,7 +8,6 @@
 #include "quillmark/inline.h"
 #include "quillmark/quillmark.h"
 #include "quillmark/titles.h"
-#include "util/byte_set.h"
 #include "util/unicode.h"
 
 namespace dayleaf::quillmark {
@@ -141,28 +140,6 @@ std::optional<ListMark> list_close(const RegexBank& rx, std::string_view line) {
             return std::nullopt;
     }
     return ListMark{i, c};
-}
-
-// Bytes without which the inline steps leave a line as it is: the marks of
-// raw, tagged and monospace spans, what every link holds ("@", "[", the ":"
-// of "://", the dot after www or ftp), and, with the target's special
-// characters, the font marks and the bracket of an image. Many lines (tag
-// lists, dates, short items) hold none of them.
-constexpr AsciiByteSet kMaskBytes("'\"`@[:.");
-constexpr AsciiByteSet kInlineHtml("'\"`@[:.*/_-&<>");
-constexpr AsciiByteSet kInlineTex(std::string_view("'\"`@[:.*/_-\0#$&%{}~^<|>", 23));
-constexpr AsciiByteSet kInlineTxt("'\"`@[:.*/_-");
-
-const AsciiByteSet& inline_bytes(Target target) {
-    switch (target) {
-        case Target::html:
-            return kInlineHtml;
-        case Target::tex:
-            return kInlineTex;
-        case Target::txt:
-            break;
-    }
-    return kInlineTxt;
 }
 
 class LineLoop {
@@ -361,7 +338,7 @@ void LineLoop::line(std::string_view source) {
         }
     }
 
-    const bool masked = kMaskBytes.find(line) != AsciiByteSet::npos;
+    const bool masked = may_mask(line);
     if (masked) {
         masked_ = true;
         line = mask_.mask(cx_, std::move(line));
@@ -415,7 +392,7 @@ void LineLoop::line(std::string_view source) {
     if (block_.depth() == 0)
         block_.blockin(BlockName::para);
 
-    if (masked || inline_bytes(cx_.target).find(line) != AsciiByteSet::npos) {
+    if (masked || may_tag_inline(cx_.target, line)) {
         line = doEscapeOwned(cx_.target, std::move(line));
         line = add_inline_tags(cx_, std::move(line));
         line = mask_.undo(cx_, std::move(line));

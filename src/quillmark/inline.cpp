@@ -46,6 +46,16 @@ std::size_t find_any(std::string_view text, const AsciiByteSet& set, std::size_t
 constexpr AsciiByteSet kHtmlSpecial("&<>");
 constexpr AsciiByteSet kTexSpecial(std::string_view("\0#$&%{}~^<|>", 12));
 
+// Bytes without which the steps below leave a line as it is. Masking: the
+// marks of raw, tagged and monospace spans, and what every link holds ("@",
+// "[", the ":" of "://", the dot after www or ftp). Escaping and inline tags:
+// besides those, the font marks, an image's bracket and the target's special
+// characters. Many lines (tag lists, dates, short items) hold none of them.
+constexpr AsciiByteSet kMaskBytes("'\"`@[:.");
+constexpr AsciiByteSet kInlineBytes = kMaskBytes | AsciiByteSet("*/_-[");
+constexpr AsciiByteSet kInlineHtml = kInlineBytes | kHtmlSpecial;
+constexpr AsciiByteSet kInlineTex = kInlineBytes | kTexSpecial;
+
 bool has_html_special(std::string_view text) {
     // Three vectorised scans beat one byte-by-byte scan on all but tiny texts.
     return text.find('&') != std::string_view::npos || text.find('<') != std::string_view::npos ||
@@ -429,6 +439,17 @@ std::string_view rstrip_view(std::string_view s) {
 }
 
 }  // namespace
+
+bool may_mask(std::string_view line) {
+    return kMaskBytes.find(line) != AsciiByteSet::npos;
+}
+
+bool may_tag_inline(Target target, std::string_view line) {
+    const AsciiByteSet& bytes = target == Target::html  ? kInlineHtml
+                                : target == Target::tex ? kInlineTex
+                                                        : kInlineBytes;
+    return bytes.find(line) != AsciiByteSet::npos;
+}
 
 std::string doEscape(std::string_view target, std::string_view text) {
     return doEscape(target_of(target_tables(target).name), text);

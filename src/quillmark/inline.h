@@ -41,6 +41,13 @@ class MaskMaster {
     std::vector<std::string> tagged_;
 };
 
+// False when mask() leaves `line` as it is: it holds nothing a span's mark or
+// a link holds.
+bool may_mask(std::string_view line);
+// False when escaping for the target, add_inline_tags() and the put-back of a
+// mask that holds nothing leave `line` as it is.
+bool may_tag_inline(Target target, std::string_view line);
+
 // Bold, italic, underline and strike, in that order, then images.
 std::string add_inline_tags(const Context& cx, std::string line);
 std::string parse_images(const Context& cx, std::string line);

@@ -39,6 +39,16 @@ class AsciiByteSet {
         }
     }
 
+    // The bytes of both sets.
+    constexpr AsciiByteSet operator|(const AsciiByteSet& other) const {
+        AsciiByteSet both = *this;
+        for (std::size_t c = 0; c < 256; ++c)
+            both.in_[c] = in_[c] || other.in_[c];
+        for (std::size_t r = 0; r < 16; ++r)
+            both.rows_[r] = static_cast<std::uint8_t>(rows_[r] | other.rows_[r]);
+        return both;
+    }
+
     bool contains(char c) const { return in_[static_cast<unsigned char>(c)]; }
 
     // The first position at or after `pos` that holds a byte of the set, or
