@@ -188,6 +188,10 @@ TEST(FilterGate, DocumentsAsWithoutTheGate) {
                                              "''tagged'' ",
                                              "{x} "};
     dayleaf::testing::RandomPieces random(0xC0FFEEull);
+    // The program's kind of filters, each with a key the gate can look for.
+    FilterList keyed = sample_filters();
+    keyed.resize(17);
+    ASSERT_FALSE(FilterGate(keyed).lets_every_line_through());
     for (const char* target : {"html", "tex", "txt"}) {
         for (int round = 0; round < 150; ++round) {
             const std::string text = random.text(pieces, 60);
@@ -198,6 +202,17 @@ TEST(FilterGate, DocumentsAsWithoutTheGate) {
             without.emplace_back("(?!)", "\xff");
             plain.set("postproc", without);
             ASSERT_EQ(document(gated, text), document(plain, text)) << target << ": " << text;
+            // The document as one text finishes only the lines in which the
+            // gate finds a key, and copies the rest (with filters that all
+            // have a key): the same document as line by line.
+            const std::vector<std::string> body = lines_of(text);
+            const std::vector<std::string_view> views(body.begin(), body.end());
+            Settings by_line = settings(target);
+            by_line.set("postproc", keyed);
+            Settings as_text = settings(target);
+            as_text.set("postproc", keyed);
+            ASSERT_EQ(convert_document_text(views, {}, as_text), document(by_line, text))
+                << target << ": " << text;
         }
     }
 }
