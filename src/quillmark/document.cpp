@@ -291,6 +291,29 @@ void postprocess(const FilterList& postproc, const FilterGate* gate, std::uint64
     }
 }
 
+// Whether a filter of `open` may change `line` (valid UTF-8): each is asked
+// what its pattern needs, without running it. When none may, the filters
+// leave the line as it is (none changes it, so none makes a match for the
+// next), and a long line with a key but no match is not copied to be
+// filtered: a LaTeX line of a thousand links holds the local-link filter's
+// key at every link.
+bool may_change(const FilterList& postproc, std::uint64_t open, std::string_view line) {
+    for (std::size_t i = 0; i < postproc.size(); ++i) {
+        if (!(open >> std::min<std::size_t>(i, 63) & 1))
+            continue;
+        const Filter& f = postproc[i];
+        if (!f.may_match(line))
+            continue;
+        if (f.apply) {
+            if (f.required.empty() || line.find(f.required) != std::string_view::npos)
+                return true;
+        } else if (!f.regex->cannot_match(line)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Lines joined with line feeds onto the end of `out`: a line feed before
 // every line but the first.
 struct Joined {
@@ -401,9 +424,10 @@ class Finisher {
             std::size_t end = all.find('\n', hit);
             if (end == std::string_view::npos)
                 end = all.size();
-            line.assign(all, start, end - start);
-            const std::uint64_t open = gate_->candidates(line);
-            if (open != 0) {
+            const std::string_view found = all.substr(start, end - start);
+            const std::uint64_t open = gate_->candidates(found);
+            if (open != 0 && may_change(*postproc_, open, found)) {
+                line.assign(found);
                 if (pure_ && line.size() <= kShortLine)
                     filter_short(line, &*gate_, open);
                 else

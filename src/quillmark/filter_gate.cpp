@@ -164,6 +164,15 @@ std::uint64_t FilterGate::resolve(const unsigned char* data, std::size_t size, s
     return found;
 }
 
+std::uint8_t FilterGate::wanted_buckets(std::uint64_t found) const {
+    std::uint8_t wanted = 0;
+    for (std::size_t k = 0; k < keys_.size(); ++k) {
+        if (keys_[k].filters & ~found)
+            wanted |= static_cast<std::uint8_t>(1u << (k % 8));
+    }
+    return wanted;
+}
+
 std::size_t FilterGate::find_plain(const unsigned char* data, std::size_t size,
                                    std::size_t from) const {
     for (std::size_t i = from; i < size; ++i) {
@@ -241,17 +250,29 @@ __attribute__((target("avx2"))) std::uint64_t FilterGate::scan_avx2(const unsign
     }
     // The last block ends with the line's last pair (it may overlap the one
     // before it; a key found twice is found); the last byte is read alone.
+    // Once a bucket's keys have found all their filters, the bucket is no
+    // longer looked for: a long line of links made by one tag finds that
+    // tag's key once, not at every link.
+    std::uint8_t wanted = wanted_buckets(0);
+    __m256i want = _mm256_set1_epi8(static_cast<char>(wanted));
     const std::size_t last = size - 33;
     for (std::size_t i = 0;; i += 32) {
         if (i > last)
             i = last;
-        const __m256i m = buckets_at(data + i, tables);
+        const __m256i m = _mm256_and_si256(buckets_at(data + i, tables), want);
         if (!_mm256_testz_si256(m, m)) {
             alignas(32) std::uint8_t buckets[32];
             _mm256_store_si256(reinterpret_cast<__m256i*>(buckets), m);
             for (std::size_t j = 0; j < 32; ++j) {
                 if (buckets[j])
                     found |= resolve(data, size, i + j, buckets[j]);
+            }
+            const std::uint8_t now = wanted_buckets(found);
+            if (now == 0)
+                return found;
+            if (now != wanted) {
+                wanted = now;
+                want = _mm256_set1_epi8(static_cast<char>(wanted));
             }
         }
         if (i == last)

@@ -55,6 +55,8 @@ class FilterGate {
     // The filters of the keys in `buckets` that are found at `at`.
     std::uint64_t resolve(const unsigned char* data, std::size_t size, std::size_t at,
                           std::uint8_t buckets) const;
+    // The buckets that hold a key with a filter not in `found`.
+    std::uint8_t wanted_buckets(std::uint64_t found) const;
     std::uint64_t scan_plain(const unsigned char* data, std::size_t size, std::size_t from) const;
     std::uint64_t scan_avx2(const unsigned char* data, std::size_t size) const;
     std::size_t find_plain(const unsigned char* data, std::size_t size, std::size_t from) const;

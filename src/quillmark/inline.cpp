@@ -1,6 +1,7 @@
 #include "quillmark/inline.h"
 
 #include <array>
+#include <cstdint>
 #include <limits>
 #include <optional>
 
@@ -467,6 +468,34 @@ void MaskMaster::reset() {
     tagged_.clear();
 }
 
+void MaskMaster::reserve_for_links(std::string_view line, std::string& masked) {
+    // A long line gets room for its masked text and for about as many links
+    // as it has bytes that a link holds (every address has a ":" or an "@",
+    // every named link a "]"): room that is not used is never touched, while
+    // growing by doubling touches every size on the way, which on a line of
+    // megabytes costs more than finding the links.
+    constexpr std::size_t kLong = 64 * 1024;
+    if (line.size() < kLong)
+        return;
+    // Counted in runs of 255 bytes, which a byte-wide count holds (a byte is
+    // one of the three at most), so that the compiler counts 16 bytes at once.
+    const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+    std::size_t marks = 0;
+    std::size_t i = 0;
+    for (; i + 255 <= line.size(); i += 255) {
+        std::uint8_t run = 0;
+        for (std::size_t k = 0; k < 255; ++k) {
+            const std::uint8_t c = p[i + k];
+            run += static_cast<std::uint8_t>((c == ':') + (c == '@') + (c == ']'));
+        }
+        marks += run;
+    }
+    for (; i < line.size(); ++i)
+        marks += static_cast<std::size_t>((p[i] == ':') + (p[i] == '@') + (p[i] == ']'));
+    masked.reserve(line.size());
+    links_.reserve(marks);
+}
+
 std::string MaskMaster::mask(const Context& cx, std::string line) {
     const RegexBank& rx = cx.rx;
     // Spans: the earliest of the three kinds first, until none is left. A
@@ -541,6 +570,7 @@ std::string MaskMaster::mask(const Context& cx, std::string line) {
     if (!may_hold_link(line))
         return line;
     std::string out;
+    reserve_for_links(line, out);
     std::size_t pos = 0;
     const char* base = line.data();
     for_each_link(rx, line, [&](const LinkMatch& m) {

@@ -28,6 +28,9 @@ class MaskMaster {
     std::string undo(const Context& cx, std::string line) const;
 
   private:
+    // Room for the links of a long line and for its masked text.
+    void reserve_for_links(std::string_view line, std::string& masked);
+
     // A link's label (empty for a plain address) and address, as places in
     // link_line_, the line they were cut from.
     struct LinkText {

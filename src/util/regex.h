@@ -154,6 +154,10 @@ class Regex {
     // every match holds. A cheap test before replace_in for many patterns
     // over one text.
     bool may_match(const AsciiSet& present) const;
+    // True when the subject lacks what every match holds (the literal
+    // beginning, a fixed first or required byte, the inner literal): a
+    // search of it would find nothing. False does not mean it matches.
+    bool cannot_match(std::string_view subject) const;
     // What every match holds, for prefilters that look for many patterns in
     // one pass: the literal text it begins with, the longest literal run
     // after that (either may be empty), and its ASCII bytes known for certain.
@@ -186,8 +190,6 @@ class Regex {
     // answers false.
     void scan(std::string_view subject, const std::function<bool(const Match&)>& fn,
               Utf utf = Utf::kCheck) const;
-    // Whether the subject lacks a byte that every match holds.
-    bool cannot_match(std::string_view subject) const;
     // Whether the subject holds the literal text every match begins with.
     bool contains_prefix(std::string_view subject) const;
     std::pair<std::string, std::size_t> substitute(
