@@ -84,6 +84,8 @@ struct Inputs {
         write("addresses.txt", repeat_to("http://example.org/page ", kLongLineBytes) + "\n");
         write("named-links.txt", repeat_to("[home http://example.org/] ", kLongLineBytes) + "\n");
         write("mail-addresses.txt", repeat_to("ann@example.org ", kLongLineBytes) + "\n");
+        // The program's start and end with nothing to convert.
+        write("empty.txt", "");
     }
 };
 
@@ -170,6 +172,11 @@ void register_benchmarks() {
                 std::string(line) + ".txt", std::string(target)));
         }
     }
+    for (const char* target : kTargets) {
+        add(benchmark::RegisterBenchmark((std::string("Start/empty/") + target).c_str(),
+                                         BM_FrontEnd, std::string("empty.txt"),
+                                         std::string(target)));
+    }
 }
 
 // Medians (or single runs) by benchmark name: processor seconds per run and
@@ -231,19 +238,33 @@ void summary(const Collector& c) {
                 memory <= 1.0 ? "holds" : "MISSED", kind_ratio.c_str());
         }
     }
-    std::printf("\nLong lines (one line of 2 MB): cost per MB against diary text, same target\n");
+    // Each run is a whole program: its start (reading its settings and
+    // patterns, a few milliseconds) is no part of a text's cost per MB, and
+    // weighs eight times more on a 2 MB line than on 16 MB of diary. It is
+    // measured in this run on an empty input and taken off both sides; the
+    // whole runs' figures are printed beside.
+    std::printf(
+        "\nLong lines (one line of 2 MB): cost per MB against diary text, same target, the "
+        "program's start (an empty input, this run) taken off both\n");
     for (const char* line : {"addresses", "named-links", "mail-addresses"}) {
         for (const char* target : kTargets) {
             std::string name = std::string("LongLine/") + line + "/" + target;
             std::string diary = std::string("FrontEnd/diary/") + target;
-            if (!c.seconds.count(name) || !c.seconds.count(diary))
+            std::string start = std::string("Start/empty/") + target;
+            if (!c.seconds.count(name) || !c.seconds.count(diary) || !c.seconds.count(start))
                 continue;
-            double per_mb = 1.0 / mb_per_s(c, name, std::string(line) + ".txt");
-            double diary_per_mb = 1.0 / mb_per_s(c, diary, "diary.txt");
-            double ratio = per_mb / diary_per_mb;
-            std::printf("%-15s %-5s %7.1f ms/MB  diary %7.1f ms/MB  %5.2fx (goal <= 3x) %s\n", line,
-                        target, per_mb * 1e3, diary_per_mb * 1e3, ratio,
-                        ratio <= 3.0 ? "holds" : "MISSED");
+            auto mb = [](const std::string& file) { return g_inputs->files.at(file).second / 1e6; };
+            const double base = c.seconds.at(start);
+            const double per_mb = (c.seconds.at(name) - base) / mb(std::string(line) + ".txt");
+            const double diary_per_mb = (c.seconds.at(diary) - base) / mb("diary.txt");
+            const double ratio = per_mb / diary_per_mb;
+            const double whole = (c.seconds.at(name) / mb(std::string(line) + ".txt")) /
+                                 (c.seconds.at(diary) / mb("diary.txt"));
+            std::printf(
+                "%-15s %-5s %7.1f ms/MB  diary %7.1f ms/MB  %5.2fx (goal <= 3x) %-6s  start %4.1f "
+                "ms; whole runs %5.2fx\n",
+                line, target, per_mb * 1e3, diary_per_mb * 1e3, ratio,
+                ratio <= 3.0 ? "holds" : "MISSED", base * 1e3, whole);
         }
     }
 }

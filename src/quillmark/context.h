@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "quillmark/quillmark.h"
 #include "quillmark/regex_bank.h"
@@ -15,6 +16,22 @@ namespace dayleaf::quillmark {
 enum class Target { html, tex, txt };
 
 class BlockMaster;
+
+// A tag with the places of its content marks, found once: a line of a
+// thousand links fills the same few tags a thousand times.
+class FilledTag {
+  public:
+    FilledTag() = default;
+    explicit FilledTag(const std::string& tag);
+    // fill(): every mark replaced by `value`, appended to `out`.
+    void append(std::string& out, std::string_view value) const;
+    // fill2(): the first two marks replaced by `first` and `second`.
+    void append2(std::string& out, std::string_view first, std::string_view second) const;
+
+  private:
+    std::string_view tag_;
+    std::vector<std::size_t> marks_;
+};
 
 // The tags and rules that inline processing reads for every mark and link,
 // looked up once per conversion instead of by name each time.
@@ -29,6 +46,7 @@ struct InlineTags {
     const std::string* url_mark = nullptr;
     const std::string* email_mark = nullptr;
     const std::string* img = nullptr;
+    FilledTag url_filled, email_filled, url_mark_filled, email_mark_filled;
     bool linkable = false;
     bool escapeurl = false;
     bool imglinkable = false;

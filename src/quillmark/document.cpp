@@ -377,12 +377,12 @@ class Finisher {
         });
     }
 
-    // The body's finished lines appended to `out`.
+    // The body's finished lines appended to `out`. The body's texts are used
+    // up: one may become the finished text itself (take_over).
     void append(Lines& body, Joined& out) const {
         body.for_each_text([&](std::string& text) {
             unmask_escapes(text);
-            // The text without its last line feed.
-            append_text(std::string_view(text.data(), text.size() - 1), out);
+            append_text(text, out);
         });
     }
 
@@ -402,14 +402,25 @@ class Finisher {
         }
     }
 
-    // Lines joined with line feeds, finished onto `out`. Where the gate can
-    // tell, only the lines in which it finds a key are filtered; the rest of
-    // the text is copied as it is.
-    void append_text(std::string_view all, Joined& joined) const {
+    // Lines joined with line feeds, each followed by one, finished onto
+    // `out`. Where the gate can tell, only the lines in which it finds a key
+    // are filtered; the rest of the text is copied as it is.
+    void append_text(std::string& text, Joined& joined) const {
+        const std::string_view all(text.data(), text.size() - 1);
         if (postproc_ && (!gate_ || gate_->lets_every_line_through())) {
             finish_pieces(all, gate_ ? &*gate_ : nullptr, joined);
             return;
         }
+        std::size_t first = postproc_ ? gate_->find(all, 0) : std::string_view::npos;
+        // A text of one line with a key but nothing to change is copied as a
+        // text without one (a LaTeX line of links holds the local-link
+        // filter's key at every link).
+        if (first != std::string_view::npos && all.size() >= kLongText &&
+            all.find('\n') == std::string_view::npos &&
+            !may_change(*postproc_, gate_->candidates(all), all))
+            first = std::string_view::npos;
+        if (first == std::string_view::npos && take_over(text, joined))
+            return;
         joined(std::string_view());  // the line feed before these lines
         std::string& out = joined.out;
         if (!postproc_) {
@@ -418,7 +429,7 @@ class Finisher {
         }
         std::size_t copied = 0;
         std::string line;
-        for (std::size_t hit = gate_->find(all, 0); hit != std::string_view::npos;) {
+        for (std::size_t hit = first; hit != std::string_view::npos;) {
             const std::size_t before = hit == 0 ? std::string_view::npos : all.rfind('\n', hit - 1);
             const std::size_t start = before == std::string_view::npos ? 0 : before + 1;
             std::size_t end = all.find('\n', hit);
@@ -440,6 +451,31 @@ class Finisher {
             hit = gate_->find(all, end + 1);
         }
         out.append(all, copied, std::string_view::npos);
+    }
+
+    // A text of megabytes that no filter changes, far longer than what is
+    // finished before it, becomes the finished text, with that put in front
+    // of it in its own room: a line of megabytes (made of links, mostly) is
+    // then not copied to fresh memory, whose first touch costs more than
+    // moving the line along. Only where the text has the room, and as much
+    // room as the finished text would have had after the copy (it grows to
+    // twice its room when it must grow), so that what follows finds as much.
+    static bool take_over(std::string& text, Joined& joined) {
+        std::string& out = joined.out;
+        const std::size_t front = out.size() + (joined.first ? 0 : 1);
+        const std::size_t size = front + text.size() - 1;
+        const std::size_t room =
+            size <= out.capacity() ? out.capacity() : std::max(size, 2 * out.capacity());
+        if (text.size() < kLongText || front > text.size() / 64 || text.capacity() < room)
+            return false;
+        if (!joined.first)
+            out.push_back('\n');
+        text.pop_back();  // its last line feed
+        text.insert(0, out);
+        out.swap(text);
+        text.clear();
+        joined.first = false;
+        return true;
     }
 
     // Escape characters back to backslashes (a line holding one is never
@@ -483,6 +519,8 @@ class Finisher {
     }
 
     static constexpr std::size_t kShortLine = 48;
+    // Texts that may be taken over rather than copied.
+    static constexpr std::size_t kLongText = std::size_t{1} << 20;
     struct Memo {
         std::string in, out;
         bool used = false;

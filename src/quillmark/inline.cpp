@@ -212,6 +212,10 @@ Context::Context(const Settings& cfg)
     t.url_mark = &tags["urlMark"];
     t.email_mark = &tags["emailMark"];
     t.img = &tags["img"];
+    t.url_filled = FilledTag(*t.url);
+    t.email_filled = FilledTag(*t.email);
+    t.url_mark_filled = FilledTag(*t.url_mark);
+    t.email_mark_filled = FilledTag(*t.email_mark);
     t.linkable = rules["linkable"] != 0;
     t.escapeurl = rules["escapeurl"] != 0;
     t.imglinkable = rules["imglinkable"] != 0;
@@ -249,6 +253,30 @@ void append_fill2(std::string& out, std::string_view tag, std::string_view first
 }
 
 }  // namespace
+
+FilledTag::FilledTag(const std::string& tag) : tag_(tag) {
+    for (std::size_t at = tag_.find(CONTENT); at != std::string_view::npos;
+         at = tag_.find(CONTENT, at + 1))
+        marks_.push_back(at);
+}
+
+void FilledTag::append(std::string& out, std::string_view value) const {
+    std::size_t pos = 0;
+    for (std::size_t at : marks_) {
+        out.append(tag_, pos, at - pos).append(value);
+        pos = at + 1;
+    }
+    out.append(tag_, pos, std::string_view::npos);
+}
+
+void FilledTag::append2(std::string& out, std::string_view first, std::string_view second) const {
+    std::size_t pos = 0;
+    for (std::size_t k = 0; k < marks_.size() && k < 2; ++k) {
+        out.append(tag_, pos, marks_[k] - pos).append(k == 0 ? first : second);
+        pos = marks_[k] + 1;
+    }
+    out.append(tag_, pos, std::string_view::npos);
+}
 
 std::string fill(std::string_view tag, std::string_view value) {
     std::string out;
@@ -600,7 +628,11 @@ template <class Next>
 std::string put_back(const std::string& line, std::string_view word, std::size_t count,
                      std::size_t extra, Next next) {
     std::string out;
-    out.reserve(line.size() + extra);
+    // A line of megabytes gets twice the room: room it does not use is never
+    // touched, and the finished document takes such a line over where it has
+    // the room the document would have had (Finisher::take_over).
+    const std::size_t room = line.size() + extra;
+    out.reserve(room < (std::size_t{1} << 20) ? room : 2 * room);
     std::size_t pos = 0;
     for (std::size_t i = 0; i < count; ++i) {
         std::size_t at = line.find(word, pos);
@@ -798,7 +830,7 @@ void append_tagged_link(std::string& out, const Context& cx, std::string_view la
         guessurl.append(url);
     }
     if (label.empty() && guessurl.empty()) {
-        append_fill(out, is_email ? *t.email : *t.url, url);
+        (is_email ? t.email_filled : t.url_filled).append(out, url);
         return;
     }
 
@@ -821,11 +853,11 @@ void append_tagged_link(std::string& out, const Context& cx, std::string_view la
             label = image_label;
         }
     }
-    const std::string& tag = is_email ? *t.email_mark : *t.url_mark;
+    const FilledTag& tag = is_email ? t.email_mark_filled : t.url_mark_filled;
     if (t.labelbeforelink || !t.linkable) {
-        append_fill2(out, tag, label, url);
+        tag.append2(out, label, url);
     } else {
-        append_fill2(out, tag, url, label);
+        tag.append2(out, url, label);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,40 @@ TEST(FilterGate, DocumentsAsWithoutTheGate) {
             as_text.set("postproc", keyed);
             ASSERT_EQ(convert_document_text(views, {}, as_text), document(by_line, text))
                 << target << ": " << text;
+        }
+    }
+}
+
+// A line of megabytes, which the document as one text takes over instead of
+// copying it, gives the document that finishing line by line gives: alone,
+// after a header and text, before more text, and in LaTeX with a filter's key
+// at every link.
+TEST(FilterGate, ALineOfMegabytesIsFinishedAsLineByLine) {
+    std::string line;
+    while (line.size() < (9u << 17))
+        line += "http://a.b/c ann@b.org [x http://y.z] & ";
+    FilterList keyed = sample_filters();
+    keyed.resize(17);
+    const std::vector<std::string> headers = {"Head", "", ""};
+    for (const char* target : {"html", "tex", "txt"}) {
+        for (const std::string& text : {line + "\n", "before\n\n" + line + "\n\nafter **b**\n"}) {
+            const std::vector<std::string> body = lines_of(text);
+            const std::vector<std::string_view> views(body.begin(), body.end());
+            for (const std::vector<std::string>& head : {std::vector<std::string>{}, headers}) {
+                Settings by_line = settings(target);
+                by_line.set("postproc", keyed);
+                Settings as_text = settings(target);
+                as_text.set("postproc", keyed);
+                // Compared by where they part, not printed whole.
+                const std::string got = convert_document_text(views, head, as_text);
+                const std::string want = document(by_line, text, head);
+                const auto part = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
+                ASSERT_TRUE(got == want)
+                    << target << ", " << head.size() << " header lines, from byte "
+                    << part.first - got.begin() << ": \""
+                    << std::string(part.first, got.end()).substr(0, 80) << "\" against \""
+                    << std::string(part.second, want.end()).substr(0, 80) << "\"";
+            }
         }
     }
 }
