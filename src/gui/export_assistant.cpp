@@ -9,6 +9,7 @@
 #include "gui/main_window.h"
 #include "journal/day.h"
 #include "util/config.h"
+#include "util/filesystem.h"
 #include "util/i18n.h"
 #include "util/log.h"
 #include "util/unicode.h"
@@ -419,11 +420,12 @@ std::string ExportAssistant::get_export_string(const std::string& target) {
     choice.exported_categories = exported_categories;
     choice.date_format = journal.config().read("exportDateFormat").as_string();
 
+    // The days' texts are converted where they are, as on the command line:
+    // a journal's worth of text is not gathered into one copy first.
     const std::vector<Day*> days = journal.days();
-    const std::string markup =
-        get_export_markup(std::vector<const Day*>(days.begin(), days.end()), choice, target);
-    std::map<std::string, std::string> options{{"toc", "0"}};
-    return journal.convert(markup, target, {}, options);
+    return dayleaf::get_export_string(std::vector<const Day*>(days.begin(), days.end()), choice,
+                                      target, journal.dirs().data_dir,
+                                      journal.config().read("previewFont").str());
 }
 
 void ExportAssistant::export_() {
