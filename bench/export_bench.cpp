@@ -2,7 +2,7 @@
 // baseline measured in the same run: converting the journal's day texts alone
 // (joined into one text, one conversion, same options). The export does that
 // work plus the day headings, the tag lists, the date formatting and writing
-// the file (new copy, flush, rename).
+// the file (new copy, flush, rename) as the document is made.
 //
 //   export_bench [benchmark options]
 #include <benchmark/benchmark.h>
@@ -55,11 +55,11 @@ ExportChoice all_days() {
 void BM_ExportHtml(benchmark::State& state) {
     Setup& s = *g_setup;
     const std::string path = s.root + "/export.html";
-    for (auto _ : state) {
-        std::string html = get_export_string(s.days, all_days(), "html", s.root, "sans-serif");
-        write_whole_file(path, html);
-        s.html_bytes = html.size();
-    }
+    // As the window and the command line export: the document goes to the
+    // file as it is made.
+    for (auto _ : state)
+        write_export(path, s.days, all_days(), "html", s.root, "sans-serif");
+    s.html_bytes = fs::file_size(path);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.texts.size()));
 }
 

@@ -110,23 +110,59 @@ std::string get_export_markup(const std::vector<const Day*>& days, const ExportC
     return markup;
 }
 
-std::string get_export_string(const std::vector<const Day*>& days, const ExportChoice& choice,
-                              const std::string& target, const std::string& data_dir,
-                              const std::string& font) {
+namespace {
+
+markup::Options export_options(const std::string& font) {
     markup::Options options{{"toc", "0"}};
     if (!font.empty())
         options["font"] = font;
-    if (choice.export_selected_text && !choice.selected_text.empty())
-        return markup::convert(choice.selected_text, target, data_dir, {}, options);
-    // The days' texts are converted where they are, between the markup made
-    // around them: a journal's worth of text is not copied first.
+    return options;
+}
+
+bool exports_selected_text(const ExportChoice& choice) {
+    return choice.export_selected_text && !choice.selected_text.empty();
+}
+
+// The days' texts are converted where they are, between the markup made
+// around them: a journal's worth of text is not copied first.
+markup::MarkupPieces export_pieces(const std::vector<const Day*>& days, const ExportChoice& choice,
+                                   const std::string& target) {
     markup::MarkupPieces pieces;
     for_each_exported_day(days, choice,
                           [&](const Day& day, const auto& categories, const std::string& date) {
                               pieces.append_day(day, target, choice.include_text,
                                                 choice.include_tags, categories, date);
                           });
+    return pieces;
+}
+
+}  // namespace
+
+std::string get_export_string(const std::vector<const Day*>& days, const ExportChoice& choice,
+                              const std::string& target, const std::string& data_dir,
+                              const std::string& font) {
+    markup::Options options = export_options(font);
+    if (exports_selected_text(choice))
+        return markup::convert(choice.selected_text, target, data_dir, {}, options);
+    markup::MarkupPieces pieces = export_pieces(days, choice, target);
     return markup::convert(pieces.pieces(), target, data_dir, {}, options);
+}
+
+void write_export(const std::string& path, const std::vector<const Day*>& days,
+                  const ExportChoice& choice, const std::string& target,
+                  const std::string& data_dir, const std::string& font, Disk& disk) {
+    if (exports_selected_text(choice)) {
+        write_whole_file(path, get_export_string(days, choice, target, data_dir, font), disk);
+        return;
+    }
+    markup::Options options = export_options(font);
+    markup::MarkupPieces pieces = export_pieces(days, choice, target);
+    write_whole_file(
+        path,
+        [&](FileWriter& out) {
+            markup::convert_to(out, pieces.pieces(), target, data_dir, {}, options);
+        },
+        disk);
 }
 
 }  // namespace dayleaf

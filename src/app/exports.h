@@ -110,4 +110,13 @@ std::string get_export_string(const std::vector<const Day*>& days, const ExportC
                               const std::string& target, const std::string& data_dir,
                               const std::string& font = "");
 
+// The same document written to `path` as write_whole_file writes (a new copy,
+// flushed, renamed over the old), made and written piece by piece: a long
+// journal's document is never held whole. Throws DiskError as
+// write_whole_file does, leaving `path` as it was.
+void write_export(const std::string& path, const std::vector<const Day*>& days,
+                  const ExportChoice& choice, const std::string& target,
+                  const std::string& data_dir, const std::string& font = "",
+                  Disk& disk = real_disk());
+
 }  // namespace dayleaf

@@ -408,7 +408,7 @@ std::string ExportAssistant::yes_no(bool flag) {
     return flag ? _("Yes") : _("No");
 }
 
-std::string ExportAssistant::get_export_string(const std::string& target) {
+void ExportAssistant::write_export(const std::string& target) {
     ExportChoice choice;
     choice.export_all_days = export_all_days;
     std::tie(choice.start, choice.end) = page2.get_date_range();
@@ -420,12 +420,11 @@ std::string ExportAssistant::get_export_string(const std::string& target) {
     choice.exported_categories = exported_categories;
     choice.date_format = journal.config().read("exportDateFormat").as_string();
 
-    // The days' texts are converted where they are, as on the command line:
-    // a journal's worth of text is not gathered into one copy first.
+    // As on the command line: the days' texts are converted where they are
+    // and the document goes to the file as it is made, never held whole.
     const std::vector<Day*> days = journal.days();
-    return dayleaf::get_export_string(std::vector<const Day*>(days.begin(), days.end()), choice,
-                                      target, journal.dirs().data_dir,
-                                      journal.config().read("previewFont").str());
+    dayleaf::write_export(path, std::vector<const Day*>(days.begin(), days.end()), choice, target,
+                          journal.dirs().data_dir, journal.config().read("previewFont").str());
 }
 
 void ExportAssistant::export_() {
@@ -433,9 +432,8 @@ void ExportAssistant::export_() {
         journal.show_message(_("No file was chosen, so nothing has been exported."), "", true);
         return;
     }
-    const std::string document = get_export_string(exporter->FORMAT);
     try {
-        write_whole_file(path, document);
+        write_export(exporter->FORMAT);
     } catch (const DiskError& e) {
         // Nothing was written under the chosen name: say so, never "exported".
         log::error("Exporting to \"" + path + "\" failed: " + e.what());

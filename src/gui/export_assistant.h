@@ -109,7 +109,8 @@ class ExportAssistant : public Assistant {
     // assistant at its first page.
     void run();
     // The document of the current choices, converted to `target`.
-    std::string get_export_string(const std::string& target);
+    // The document for `target` written to `path`, as it is made.
+    void write_export(const std::string& target);
     // Writes the document to `path` and reports in the window: an error in
     // the message bar when the file could not be written.
     void export_();

@@ -167,6 +167,36 @@ std::string read_fd(int fd, const struct stat& st, const std::string& path) {
     }
 }
 
+// Writes to an open file in pieces of some size: many small pieces cost one
+// system call for each piece of the buffer's size.
+class FdWriter : public FileWriter {
+  public:
+    FdWriter(int fd, const std::string& path) : fd_(fd), path_(path) { buffer_.reserve(kBuffer); }
+    void write(std::string_view data) override {
+        if (buffer_.size() + data.size() > kBuffer)
+            flush();
+        if (data.size() >= kBuffer)
+            write_all(fd_, data, path_);
+        else
+            buffer_.append(data);
+    }
+    void restart() override {
+        buffer_.clear();
+        if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0)
+            fail(path_);
+    }
+    void flush() {
+        write_all(fd_, buffer_, path_);
+        buffer_.clear();
+    }
+
+  private:
+    static constexpr std::size_t kBuffer = 256 * 1024;
+    int fd_;
+    const std::string& path_;
+    std::string buffer_;
+};
+
 class RealDisk : public Disk {
   public:
     std::vector<std::string> list_directory(const std::string& directory) override {
@@ -217,6 +247,15 @@ class RealDisk : public Disk {
     void create_file(const std::string& path, std::string_view data) override {
         Fd fd(create_exclusive(path));
         write_all(fd.get(), data, path);
+        sync_fd(fd.get(), path);
+        fd.close(path);
+    }
+
+    void create_file_with(const std::string& path, const FileContent& content) override {
+        Fd fd(create_exclusive(path));
+        FdWriter writer(fd.get(), path);
+        content(writer);
+        writer.flush();
         sync_fd(fd.get(), path);
         fd.close(path);
     }
@@ -282,17 +321,39 @@ Disk& real_disk() {
     return disk;
 }
 
+void Disk::create_file_with(const std::string& path, const FileContent& content) {
+    struct Gathered : FileWriter {
+        std::string text;
+        void write(std::string_view data) override { text.append(data); }
+        void restart() override { text.clear(); }
+    } gathered;
+    content(gathered);
+    create_file(path, std::string_view(gathered.text));
+}
+
 void write_whole_file(const std::string& path, std::string_view text, Disk& disk) {
+    write_whole_file(
+        path, [text](FileWriter& w) { w.write(text); }, disk);
+}
+
+void write_whole_file(const std::string& path, const FileContent& content, Disk& disk) {
+    // (Texts are appended to rather than assigned or added up here: GCC 12
+    // warns falsely of overlapping copies at -O3.)
     std::string directory = dirname(path);
     if (directory.empty())
-        directory = ".";
+        directory.push_back('.');
     // A hidden name beside the target that holds nothing yet.
-    const std::string stem = path_join(directory, "." + basename(path));
-    std::string part = stem + ".part";
-    for (int n = 1; disk.stat(part); ++n)
-        part = stem + "." + std::to_string(n) + ".part";
+    std::string hidden = ".";
+    hidden.append(basename(path));
+    const std::string stem = path_join(directory, hidden);
+    std::string part = stem;
+    part.append(".part");
+    for (int n = 1; disk.stat(part); ++n) {
+        part = stem;
+        part.append(".").append(std::to_string(n)).append(".part");
+    }
     try {
-        disk.create_file(part, text);
+        disk.create_file_with(part, content);
         disk.rename(part, path);
     } catch (const DiskError&) {
         try {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -58,6 +59,19 @@ struct FileInfo {
     FileIdentity identity;
 };
 
+// Where the content of a file being made goes, piece by piece.
+class FileWriter {
+  public:
+    virtual ~FileWriter() = default;
+    // Appends `data` to what was written.
+    virtual void write(std::string_view data) = 0;
+    // Drops everything written so far: the file holds nothing again.
+    virtual void restart() = 0;
+};
+
+// The content of a file, made by writing it to a FileWriter.
+using FileContent = std::function<void(FileWriter&)>;
+
 class Disk {
   public:
     virtual ~Disk() = default;
@@ -81,6 +95,10 @@ class Disk {
     // on the open file, writes `data` and flushes the file's data to the
     // storage device before returning.
     virtual void create_file(const std::string& path, std::string_view data) = 0;
+    // The same with the data that `content` writes, written to the file as it
+    // comes, so that a long document need not be held whole. Here the pieces
+    // are gathered and given to create_file.
+    virtual void create_file_with(const std::string& path, const FileContent& content);
     // Reads `from` as read_file does and creates `to` as create_file does,
     // with the modification time and permissions of `from`; with `flush`, the
     // copy is flushed to the storage device.
@@ -110,5 +128,8 @@ Disk& real_disk();
 // failure throws DiskError and leaves `path` as it was and no new file behind.
 // The written file is readable by its owner only, as the journal's files are.
 void write_whole_file(const std::string& path, std::string_view text, Disk& disk = real_disk());
+// The same with the text that `content` writes, piece by piece.
+void write_whole_file(const std::string& path, const FileContent& content,
+                      Disk& disk = real_disk());
 
 }  // namespace dayleaf

@@ -700,19 +700,34 @@ bool wants_mathjax(const std::string& target, std::string_view text) {
 
 // The document of `lines()`, or the message of a failure.
 template <class Lines>
+// With `out`, the document goes there as it is finished, and "" is returned.
 std::string convert_guarded(const std::string& target, const std::vector<std::string>& header_texts,
-                            Options& options, Lines&& lines) {
+                            Options& options, Lines&& lines, FileWriter* out = nullptr) {
+    // What a failed conversion gives instead of its document.
+    auto failed = [out](const std::string& text) {
+        if (!out)
+            return text;
+        out->restart();
+        out->write(text);
+        return std::string();
+    };
     try {
         bool valid = true;
         std::vector<std::string_view> body = lines(valid);
         quillmark::Settings config = _get_config(target, options);
-        return quillmark::convert_document_text(body, header_texts, config, valid);
+        if (!out)
+            return quillmark::convert_document_text(body, header_texts, config, valid);
+        quillmark::convert_document_text(body, header_texts, config, valid,
+                                         [out](std::string_view piece) { out->write(piece); });
+        return {};
+    } catch (const DiskError&) {
+        throw;  // the document could not be written: no conversion's fault
     } catch (const quillmark::error& e) {
         log::error(e.what());
-        return e.what();
+        return failed(e.what());
     } catch (...) {
         log::error("Invalid markup:\n" + quillmark::getUnknownErrorMessage());
-        return error_html();
+        return failed(error_html());
     }
 }
 
@@ -778,9 +793,12 @@ std::string convert(const std::string& raw_text, const std::string& target,
     });
 }
 
-std::string convert(const std::vector<std::string_view>& pieces, const std::string& target,
-                    const std::string& data_dir, const std::vector<std::string>& headers,
-                    Options& options) {
+namespace {
+
+// convert over pieces, or convert_to with `out`.
+std::string convert_pieces(const std::vector<std::string_view>& pieces, const std::string& target,
+                           const std::string& data_dir, const std::vector<std::string>& headers,
+                           Options& options, FileWriter* out) {
     // Pieces that need a repair or have quoted paths, or lines across pieces,
     // are joined and converted as one text.
     std::vector<std::string_view> lines;
@@ -798,14 +816,33 @@ std::string convert(const std::vector<std::string_view>& pieces, const std::stri
         text.reserve(size);
         for (std::string_view p : pieces)
             text += p;
-        return convert(text, target, data_dir, headers, options);
+        std::string document = convert(text, target, data_dir, headers, options);
+        if (!out)
+            return document;
+        out->write(document);
+        return {};
     }
     // A delimiter never reaches across pieces: each piece boundary is next to
     // a line feed, which no delimiter holds.
     const bool add_mathjax = std::any_of(
         pieces.begin(), pieces.end(), [&](std::string_view p) { return wants_mathjax(target, p); });
     const std::vector<std::string> header_texts = prepare(target, headers, options, add_mathjax);
-    return convert_guarded(target, header_texts, options, [&](bool&) { return std::move(lines); });
+    return convert_guarded(
+        target, header_texts, options, [&](bool&) { return std::move(lines); }, out);
+}
+
+}  // namespace
+
+std::string convert(const std::vector<std::string_view>& pieces, const std::string& target,
+                    const std::string& data_dir, const std::vector<std::string>& headers,
+                    Options& options) {
+    return convert_pieces(pieces, target, data_dir, headers, options, nullptr);
+}
+
+void convert_to(FileWriter& out, const std::vector<std::string_view>& pieces,
+                const std::string& target, const std::string& data_dir,
+                const std::vector<std::string>& headers, Options& options) {
+    convert_pieces(pieces, target, data_dir, headers, options, &out);
 }
 
 std::string convert(const std::string& text, const std::string& target, const std::string& data_dir,

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "journal/disk.h"
 #include "quillmark/quillmark.h"
 
 namespace dayleaf {
@@ -111,6 +112,13 @@ std::string convert(const std::string& text, const std::string& target, const st
 std::string convert(const std::vector<std::string_view>& pieces, const std::string& target,
                     const std::string& data_dir, const std::vector<std::string>& headers,
                     Options& options);
+// The same document written to `out` as it is finished, never held whole (a
+// long export goes to its file this way). A conversion that fails leaves in
+// `out` what convert would return, its message; a failure of `out` itself
+// (DiskError) goes to the caller.
+void convert_to(FileWriter& out, const std::vector<std::string_view>& pieces,
+                const std::string& target, const std::string& data_dir,
+                const std::vector<std::string>& headers, Options& options);
 
 // Copies options into a settings map, a whole decimal number as a number
 // setting and anything else as a text.

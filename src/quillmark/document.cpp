@@ -607,15 +607,22 @@ std::vector<std::string> convert_document(const std::vector<std::string_view>& b
     return out;
 }
 
-std::string convert_document_text(const std::vector<std::string_view>& bodylines,
-                                  const std::vector<std::string>& headers, Settings& config,
-                                  bool valid_utf8) {
+namespace {
+
+// The document as one text, or with `put` handed over in pieces as it goes
+// (then the text returned is empty).
+std::string finish_document(const std::vector<std::string_view>& bodylines,
+                            const std::vector<std::string>& headers, Settings& config,
+                            bool valid_utf8, const std::function<void(std::string_view)>* put) {
     // The body is finished piece by piece while it is converted, straight
     // onto the end of the text, so that a long document is never held twice.
     Converter c;
     std::vector<std::string> header = c.doHeader(headers, config);
     compile_filters(config.filters("preproc"), "Invalid PreProc filter regex");
     const Finisher finisher(config);
+    const bool toc = config.flag("toc");
+    if (toc)
+        put = nullptr;  // the whole text is needed to put the contents in
 
     std::size_t size = 64;
     for (std::string_view line : bodylines)
@@ -623,18 +630,29 @@ std::string convert_document_text(const std::vector<std::string_view>& bodylines
     std::string text;
     // Tags make the body longer (an html paragraph gains a direction, a
     // web address is written twice); room that is not used costs nothing.
-    text.reserve(2 * size);
+    // Handed over in pieces, the text is a buffer for some of them.
+    constexpr std::size_t kPut = 256 * 1024;
+    text.reserve(put ? 2 * kPut : 2 * size);
     Joined joined{text};
     finisher.run(header, false, joined);
     const std::size_t toc_at = text.size();
     const bool before_toc = !joined.first;
 
-    auto flush = [&](Lines& piece) { finisher.append(piece, joined); };
-    const bool toc = config.flag("toc");
+    auto hand_over = [&](std::size_t least) {
+        if (put && text.size() >= least) {
+            (*put)(text);
+            text.clear();
+        }
+    };
+    auto flush = [&](Lines& piece) {
+        finisher.append(piece, joined);
+        hand_over(kPut);
+    };
     BodyResult body = c.convert_body(bodylines, config, valid_utf8, toc, flush);
     flush(body.body);
     std::vector<std::string> footer = c.doFooter(config);
     finisher.run(footer, true, joined);
+    hand_over(0);
 
     // The table of contents comes between the header and the body, and is
     // known once the body is.
@@ -651,6 +669,22 @@ std::string convert_document_text(const std::vector<std::string_view>& bodylines
         text.insert(toc_at, toc_text);
     }
     return text;
+}
+
+}  // namespace
+
+std::string convert_document_text(const std::vector<std::string_view>& bodylines,
+                                  const std::vector<std::string>& headers, Settings& config,
+                                  bool valid_utf8) {
+    return finish_document(bodylines, headers, config, valid_utf8, nullptr);
+}
+
+void convert_document_text(const std::vector<std::string_view>& bodylines,
+                           const std::vector<std::string>& headers, Settings& config,
+                           bool valid_utf8, const std::function<void(std::string_view)>& put) {
+    std::string whole = finish_document(bodylines, headers, config, valid_utf8, &put);
+    if (!whole.empty())
+        put(whole);
 }
 
 }  // namespace dayleaf::quillmark

@@ -207,6 +207,12 @@ std::vector<std::string> convert_document(const std::vector<std::string_view>& b
 std::string convert_document_text(const std::vector<std::string_view>& bodylines,
                                   const std::vector<std::string>& headers, Settings& config,
                                   bool valid_utf8 = false);
+// The same document handed to `put` in pieces, in order, as it is finished,
+// so that it is never held whole (with a table of contents, which goes in
+// after the header once the body is known, it comes as one piece).
+void convert_document_text(const std::vector<std::string_view>& bodylines,
+                           const std::vector<std::string>& headers, Settings& config,
+                           bool valid_utf8, const std::function<void(std::string_view)>& put);
 
 // The target's special characters made literal, and the last escapes of a
 // line (for callers that put their own text into a document).

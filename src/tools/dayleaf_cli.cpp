@@ -308,9 +308,10 @@ int cmd_export(Args args) {
     choice.date_format = dayleaf::Config::defaults().at("exportDateFormat").as_string();
     const std::string font = dayleaf::Config::defaults().at("previewFont").as_string();
 
-    const std::string document = dayleaf::get_export_string(
-        dayleaf::non_empty_days(months), choice, *parsed.format, dayleaf::abspath(directory), font);
+    const std::vector<const dayleaf::Day*> days = dayleaf::non_empty_days(months);
     if (!parsed.output) {
+        const std::string document = dayleaf::get_export_string(days, choice, *parsed.format,
+                                                                dayleaf::abspath(directory), font);
         if (std::fwrite(document.data(), 1, document.size(), stdout) != document.size() ||
             std::fflush(stdout) != 0) {
             return fail("cannot write to standard output");
@@ -318,7 +319,8 @@ int cmd_export(Args args) {
         return 0;
     }
     try {
-        dayleaf::write_whole_file(*parsed.output, document);
+        dayleaf::write_export(*parsed.output, days, choice, *parsed.format,
+                              dayleaf::abspath(directory), font);
     } catch (const dayleaf::DiskError& e) {
         return fail("cannot write " + *parsed.output + ": " + std::strerror(e.code()));
     }

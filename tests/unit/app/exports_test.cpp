@@ -206,6 +206,46 @@ TEST_F(ExportTest, DocumentsPerFormat) {
     EXPECT_NE(txt.find("June #work"), std::string::npos);
 }
 
+// The file an export writes as it goes is the document made whole: for a
+// journal whose document is handed over in many pieces, and for one whose
+// conversion fails after pieces were written (the file then holds the
+// failure's message, as the document would, and nothing of what came before).
+TEST(WriteExport, TheFileIsTheDocument) {
+    MonthMap months;
+    std::string long_text;
+    for (int i = 0; i < 80; ++i)
+        long_text += "Words **and** marks, #tag and http://example.org/" + std::to_string(i) + "\n";
+    for (int month = 1; month <= 6; ++month) {
+        MonthContent content_of_month;
+        for (int day = 1; day <= 28; ++day)
+            content_of_month[day] = content(long_text, {{"Work", Strings{"one", "two"}}});
+        months[Date{2024, month, 1}.iso().substr(0, 7)] =
+            std::make_unique<Month>(2024, month, std::move(content_of_month));
+    }
+    TempDir dir;
+    for (bool fails : {false, true}) {
+        if (fails) {
+            // A settings line that no document may hold, in the last day.
+            months["2024-06"]->get_day(28).set_text(long_text + "%!target(html): txt\n");
+        }
+        const std::vector<const Day*> days = non_empty_days(months);
+        ExportChoice choice = all_days();
+        for (const char* target : {"html", "tex", "txt"}) {
+            const std::string document = get_export_string(days, choice, target, "/");
+            ASSERT_GT(document.size(), fails ? 0u : 1u << 19);
+            EXPECT_EQ(document.starts_with("Error: "), fails && std::string(target) == "html");
+            const std::string path = dir.path() + "/export." + target;
+            write_export(path, days, choice, target, "/");
+            const std::string written = TempDir::read(path);
+            EXPECT_TRUE(written == document)
+                << target << (fails ? ", failing" : "") << ": " << written.size()
+                << " bytes written, " << document.size() << " made";
+        }
+    }
+    EXPECT_EQ(testing::list_names(dir.path()),
+              (Strings{"export.html", "export.tex", "export.txt"}));
+}
+
 TEST(Exporters, FormatsInButtonOrder) {
     std::vector<std::unique_ptr<Exporter>> exporters = get_exporters();
     ASSERT_EQ(exporters.size(), 3u);
