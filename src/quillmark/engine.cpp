@@ -1,11 +1,14 @@
 // The line loop: reads body lines one at a time, keeps the block stack, and
 // hands each line to the area, block and inline steps in a fixed order.
+#include <algorithm>
+#include <bit>
 #include <functional>
 #include <optional>
 
 #include "quillmark/block_master.h"
 #include "quillmark/context.h"
 #include "quillmark/inline.h"
+#include "quillmark/needle_gate.h"
 #include "quillmark/quillmark.h"
 #include "quillmark/titles.h"
 #include "util/unicode.h"
@@ -149,6 +152,7 @@ class LineLoop {
           title_(cx_),
           block_(cx_, &title_, out_),
           preproc_(preproc),
+          preproc_gate_(preproc),
           valid_utf8_(valid_utf8),
           barinsidequote_(cx_.rules["barinsidequote"] != 0),
           tableable_(cx_.rules["tableable"] != 0),
@@ -176,6 +180,7 @@ class LineLoop {
     MaskMaster mask_;
     bool masked_ = true;  // the mask may hold a line's spans and links
     FilterList& preproc_;
+    NeedleGate preproc_gate_;
     TableRow row_;       // the table row being read
     std::string cells_;  // its cells (a buffer kept for the next row)
     bool lastwasblank_ = false;
@@ -238,12 +243,30 @@ void LineLoop::line(std::string_view source) {
     // The line's bytes, read when a pattern first asks (most lines lack
     // every filter's needles).
     std::optional<AsciiSet> present;
-    for (const Filter& f : preproc_) {
-        if (!f.may_match(line))
-            continue;
+    // The filters whose needles the line holds, asked again after a change.
+    std::uint64_t open = preproc_gate_.candidates(line);
+    auto changed = [&]() {
+        present.reset();
+        open = preproc_gate_.candidates(line);
+    };
+    // The next filter at or after `from` that may match.
+    const std::size_t gated = std::min(preproc_.size(), NeedleGate::kGated);
+    auto next = [&](std::size_t from) {
+        if (from < gated) {
+            const std::uint64_t ahead = open >> from << from;
+            if (ahead != 0)
+                return static_cast<std::size_t>(std::countr_zero(ahead));
+            from = gated;
+        }
+        while (from < preproc_.size() && !preproc_[from].may_match(line))
+            ++from;
+        return from;
+    };
+    for (std::size_t i = next(0); i < preproc_.size(); i = next(i + 1)) {
+        const Filter& f = preproc_[i];
         if (f.apply) {
             f.apply(line);
-            present.reset();
+            changed();
             continue;
         }
         if (!present)
@@ -252,12 +275,12 @@ void LineLoop::line(std::string_view source) {
             continue;
         if (f.literal) {
             if (f.replace_literal(line))
-                present.reset();
+                changed();
             continue;
         }
         try {
             if (f.regex->replace_in(line, f.replacement, Utf::kTrusted))
-                present.reset();
+                changed();
         } catch (const RegexError&) {
             throw error("Invalid PreProc filter replacement: '" + f.replacement + "'");
         }
