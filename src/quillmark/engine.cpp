@@ -164,7 +164,7 @@ class LineLoop {
 
     BodyResult run(const std::vector<std::string_view>& lines, bool marked_toc,
                    const std::function<void(Lines&)>& flush);
-    const std::string& last() const { return block_.last(); }
+    std::string_view last() const { return block_.last(); }
 
   private:
     void line(std::string_view source);
@@ -208,6 +208,7 @@ BodyResult LineLoop::run(const std::vector<std::string_view>& lines, bool marked
             bytes += l.size() + 1;
         out_.reserve(2 * lines.size(), bytes + bytes / 2 + 64);
     }
+    title_.keep_toc(marked_toc);
     const std::string& open = cx_.tags["bodyOpen"];
     const std::string& close = cx_.tags["bodyClose"];
     if (!open.empty())
@@ -624,7 +625,7 @@ BodyResult Converter::convert_body(const std::vector<std::string_view>& bodyline
     compile_filters(preproc, "Invalid PreProc filter regex");
     LineLoop loop(config, preproc, valid_utf8);
     BodyResult result = loop.run(bodylines, marked_toc, flush);
-    last_ = loop.last();
+    last_ = std::string(loop.last());
     return result;
 }
 
