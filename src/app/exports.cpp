@@ -126,7 +126,7 @@ std::string get_export_string(const std::vector<const Day*>& days, const ExportC
                               pieces.append_day(day, target, choice.include_text,
                                                 choice.include_tags, categories, date);
                           });
-    return markup::convert(pieces.pieces(), target, data_dir, {}, options);
+    return markup::convert(pieces, target, data_dir, {}, options);
 }
 
 }  // namespace dayleaf

@@ -571,8 +571,12 @@ std::string convert_document_text(const std::vector<std::string_view>& bodylines
         size += line.size() + 1;
     std::string text;
     // Tags make the body longer (an html paragraph gains a direction, a
-    // web address is written twice); room that is not used costs nothing.
-    text.reserve(2 * size);
+    // web address is written twice): a journal's html is a fifth to a third
+    // longer than its text. Room for twice the text, which a large document
+    // never used, came as new pages from the system on every conversion,
+    // where the allocator would have given the memory it kept from the last
+    // one; a document that outgrows its room is moved once.
+    text.reserve(size + size / 2);
     Joined joined{text};
     finisher.run(header, false, joined);
     const std::size_t toc_at = text.size();
