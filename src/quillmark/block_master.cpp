@@ -540,13 +540,13 @@ void BlockMaster::list(Block& b, Lines& out) {
                 // The rest of the term line had its final escape with it.
                 if (!rest.empty())
                     out.push_back(hot.deflist_item2_line_prefix + std::string(rest));
-            } else if (first.find(SEPARATOR) == std::string::npos) {
+            } else if (const std::size_t mark = first.find(SEPARATOR); mark == std::string::npos) {
                 out.push_back(std::move(first));
             } else {
                 // Every separator becomes the opener (mostly the one in front).
                 out.push_back_built([&](std::string& line) {
                     std::size_t from = 0;
-                    for (std::size_t at = first.find(SEPARATOR); at != std::string::npos;
+                    for (std::size_t at = mark; at != std::string::npos;
                          at = first.find(SEPARATOR, from)) {
                         line.append(first, from, at - from);
                         line += opener;

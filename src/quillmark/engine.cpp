@@ -168,7 +168,8 @@ class LineLoop {
 
   private:
     void line(std::string_view source);
-    bool areas(std::string& line);
+    // `shape` is the line's.
+    bool areas(const std::string& line, const Shape& shape);
     void blank();
     void quote(const std::string& line, std::size_t tabs);
     bool list_item(std::string& line);
@@ -294,10 +295,10 @@ void LineLoop::line(std::string_view source) {
         line = maskEscapeChar(line);
     }
 
-    if (areas(line))
+    Shape shape(line);
+    if (areas(line, shape))
         return;
 
-    Shape shape(line);
     if (shape.may_blank() && blank_line(rx, line)) {
         blank();
         return;
@@ -433,10 +434,9 @@ void LineLoop::line(std::string_view source) {
 
 // Verbatim, raw, tagged and comment areas, one-line areas and table rows of a
 // target without tables. Returns whether the line was used up.
-bool LineLoop::areas(std::string& line) {
+bool LineLoop::areas(const std::string& line, const Shape& shape) {
     const RegexBank& rx = cx_.rx;
     BlockName inner = block_.block();
-    const Shape shape(line);
     if (!shape.may_area() && !exclusive(inner) && !shape.may_table())
         return false;
 
