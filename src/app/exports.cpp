@@ -145,7 +145,7 @@ std::string get_export_string(const std::vector<const Day*>& days, const ExportC
     if (exports_selected_text(choice))
         return markup::convert(choice.selected_text, target, data_dir, {}, options);
     markup::MarkupPieces pieces = export_pieces(days, choice, target);
-    return markup::convert(pieces.pieces(), target, data_dir, {}, options);
+    return markup::convert(pieces, target, data_dir, {}, options);
 }
 
 void write_export(const std::string& path, const std::vector<const Day*>& days,
@@ -159,9 +159,7 @@ void write_export(const std::string& path, const std::vector<const Day*>& days,
     markup::MarkupPieces pieces = export_pieces(days, choice, target);
     write_whole_file(
         path,
-        [&](FileWriter& out) {
-            markup::convert_to(out, pieces.pieces(), target, data_dir, {}, options);
-        },
+        [&](FileWriter& out) { markup::convert_to(out, pieces, target, data_dir, {}, options); },
         disk);
 }
 

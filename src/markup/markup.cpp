@@ -694,6 +694,9 @@ std::vector<std::string> prepare(const std::string& target, const std::vector<st
 bool wants_mathjax(const std::string& target, std::string_view text) {
     if (!FORMULAS_SUPPORTED || target != "html")
         return false;
+    // Every delimiter begins with one of these.
+    if (text.find('$') == std::string_view::npos && text.find('\\') == std::string_view::npos)
+        return false;
     return std::any_of(std::begin(MATHJAX_DELIMITERS), std::end(MATHJAX_DELIMITERS),
                        [text](std::string_view d) { return text.find(d) != std::string::npos; });
 }
@@ -795,15 +798,18 @@ std::string convert(const std::string& raw_text, const std::string& target,
 
 namespace {
 
-// convert over pieces, or convert_to with `out`.
-std::string convert_pieces(const std::vector<std::string_view>& pieces, const std::string& target,
+// The pieces converted, or with `out` written there; `holders` hold every
+// piece whole, and hold a quoted path, a formula delimiter or a byte that is
+// not valid UTF-8 only where a piece does (they may be the pieces themselves).
+std::string convert_pieces(const std::vector<std::string_view>& pieces,
+                           const std::vector<std::string_view>& holders, const std::string& target,
                            const std::string& data_dir, const std::vector<std::string>& headers,
                            Options& options, FileWriter* out) {
     // Pieces that need a repair or have quoted paths, or lines across pieces,
     // are joined and converted as one text.
     std::vector<std::string_view> lines;
     const bool as_they_are =
-        std::all_of(pieces.begin(), pieces.end(),
+        std::all_of(holders.begin(), holders.end(),
                     [](std::string_view p) {
                         return p.find("\"\"") == std::string_view::npos && unicode::is_valid(p);
                     }) &&
@@ -824,8 +830,9 @@ std::string convert_pieces(const std::vector<std::string_view>& pieces, const st
     }
     // A delimiter never reaches across pieces: each piece boundary is next to
     // a line feed, which no delimiter holds.
-    const bool add_mathjax = std::any_of(
-        pieces.begin(), pieces.end(), [&](std::string_view p) { return wants_mathjax(target, p); });
+    const bool add_mathjax = std::any_of(holders.begin(), holders.end(), [&](std::string_view p) {
+        return wants_mathjax(target, p);
+    });
     const std::vector<std::string> header_texts = prepare(target, headers, options, add_mathjax);
     return convert_guarded(
         target, header_texts, options, [&](bool&) { return std::move(lines); }, out);
@@ -836,13 +843,20 @@ std::string convert_pieces(const std::vector<std::string_view>& pieces, const st
 std::string convert(const std::vector<std::string_view>& pieces, const std::string& target,
                     const std::string& data_dir, const std::vector<std::string>& headers,
                     Options& options) {
-    return convert_pieces(pieces, target, data_dir, headers, options, nullptr);
+    return convert_pieces(pieces, pieces, target, data_dir, headers, options, nullptr);
 }
 
-void convert_to(FileWriter& out, const std::vector<std::string_view>& pieces,
-                const std::string& target, const std::string& data_dir,
-                const std::vector<std::string>& headers, Options& options) {
-    convert_pieces(pieces, target, data_dir, headers, options, &out);
+std::string convert(MarkupPieces& pieces, const std::string& target, const std::string& data_dir,
+                    const std::vector<std::string>& headers, Options& options) {
+    const std::vector<std::string_view> views = pieces.pieces();
+    return convert_pieces(views, pieces.holders(), target, data_dir, headers, options, nullptr);
+}
+
+void convert_to(FileWriter& out, MarkupPieces& pieces, const std::string& target,
+                const std::string& data_dir, const std::vector<std::string>& headers,
+                Options& options) {
+    const std::vector<std::string_view> views = pieces.pieces();
+    convert_pieces(views, pieces.holders(), target, data_dir, headers, options, &out);
 }
 
 std::string convert(const std::string& text, const std::string& target, const std::string& data_dir,
@@ -872,16 +886,11 @@ void append_tags_title(std::string& out, bool with_title) {
 
 void append_category_markup(std::string& out, const std::string& category,
                             const std::vector<std::string>* entries) {
-    out += "- ";
-    out += category;
-    out += '\n';
+    out.append("- ", 2).append(category) += '\n';
     if (!entries)
         return;
-    for (const std::string& entry : *entries) {
-        out += "  - ";
-        out += entry;
-        out += '\n';
-    }
+    for (const std::string& entry : *entries)
+        out.append("  - ", 4).append(entry) += '\n';
 }
 
 }  // namespace
@@ -899,13 +908,10 @@ void day_markup(Sink& sink, const Day& day, const std::string& target, bool with
     if (!date.empty()) {
         // An anchor that links to this day can point at.
         if (target == "html") {
-            out += "''<span id=\"";
-            out += day.str();
-            out += "\"></span>''\n";
+            constexpr std::string_view open = "''<span id=\"", close = "\"></span>''\n";
+            out.append(open).append(day.str()).append(close);
         }
-        out += "= ";
-        out += date;
-        out += " =\n\n";
+        out.append("= ", 2).append(date).append(" =\n\n", 4);
     }
     if (with_text)
         sink.text(day.text());
@@ -990,6 +996,17 @@ void MarkupPieces::close_run() {
     if (made_.size() > run_)
         spans_.push_back({nullptr, run_, made_.size() - run_});
     run_ = made_.size();
+}
+
+std::vector<std::string_view> MarkupPieces::holders() const {
+    std::vector<std::string_view> out;
+    out.reserve(spans_.size() + 1);
+    out.push_back(made_);
+    for (const Span& span : spans_) {
+        if (span.text)
+            out.push_back(*span.text);
+    }
+    return out;
 }
 
 std::vector<std::string_view> MarkupPieces::pieces() {

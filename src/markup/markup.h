@@ -112,13 +112,6 @@ std::string convert(const std::string& text, const std::string& target, const st
 std::string convert(const std::vector<std::string_view>& pieces, const std::string& target,
                     const std::string& data_dir, const std::vector<std::string>& headers,
                     Options& options);
-// The same document written to `out` as it is finished, never held whole (a
-// long export goes to its file this way). A conversion that fails leaves in
-// `out` what convert would return, its message; a failure of `out` itself
-// (DiskError) goes to the caller.
-void convert_to(FileWriter& out, const std::vector<std::string_view>& pieces,
-                const std::string& target, const std::string& data_dir,
-                const std::vector<std::string>& headers, Options& options);
 
 // Copies options into a settings map, a whole decimal number as a number
 // setting and anything else as a text.
@@ -163,6 +156,14 @@ class MarkupPieces {
     // texts, and stay valid while both do and nothing more is appended.
     std::vector<std::string_view> pieces();
 
+    // Texts that hold every piece whole: the markup made around the days as
+    // one text, and the days' texts. A text that joins two runs of made
+    // markup joins them at a line feed (the headings end with one, the tags
+    // begin with one), so that what no line feed is part of (a formula
+    // delimiter, a quoted path, a character) is in these texts exactly when
+    // it is in the pieces. Valid as pieces() is.
+    std::vector<std::string_view> holders() const;
+
     // For the markup writer.
     std::string& made() { return made_; }
     void text(const std::string& t);
@@ -178,6 +179,18 @@ class MarkupPieces {
     std::vector<Span> spans_;
     std::size_t run_ = 0;  // where the run of made_ not yet a piece begins
 };
+
+// convert() of the pieces, reading the texts that hold them (holders())
+// where it looks for what would need them joined.
+std::string convert(MarkupPieces& pieces, const std::string& target, const std::string& data_dir,
+                    const std::vector<std::string>& headers, Options& options);
+// The same document written to `out` as it is finished, never held whole (a
+// long export goes to its file this way). A conversion that fails leaves in
+// `out` what convert would return, its message; a failure of `out` itself
+// (DiskError) goes to the caller.
+void convert_to(FileWriter& out, MarkupPieces& pieces, const std::string& target,
+                const std::string& data_dir, const std::vector<std::string>& headers,
+                Options& options);
 
 // Quillmark text that lists the categories with their entries, with the
 // translated title "Tags" when `with_title`.

@@ -67,6 +67,12 @@ std::size_t held_bytes(const std::vector<Element>& hold) {
     return bytes;
 }
 
+// The last escapes of a line, in place (only LaTeX has any).
+void final_escape(Target target, std::string& line) {
+    if (target == Target::tex)
+        line = doFinalEscapeOwned(target, std::move(line));
+}
+
 std::string lstrip_tabs(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size() && s[i] == '\t')
@@ -141,6 +147,14 @@ void BlockMaster::blockin(BlockName name) {
         stack_.emplace_back();
     Block& b = stack_[depth_++];
     b.name = name;
+    // The outputs of inner blocks the slot held before are empty by now.
+    for (Element& e : b.hold) {
+        if (Lines* nested = std::get_if<Lines>(&e);
+            nested && spare_.size() < kSpares && nested->room() <= kSpareRoom) {
+            nested->clear();
+            spare_.push_back(std::move(*nested));
+        }
+    }
     b.hold.clear();
     b.items.clear();
     b.indent.clear();
@@ -159,6 +173,10 @@ void BlockMaster::blockout() {
     Block& closing = stack_[--depth_];
     if (depth_ > 0 && closing.name != BlockName::comment) {
         Lines nested;
+        if (!spare_.empty()) {
+            nested = std::move(spare_.back());
+            spare_.pop_back();
+        }
         // Mostly a line per held element, and a few tags around them.
         nested.reserve(closing.hold.size() + closing.items.size() + 4,
                        held_bytes(closing.hold) + 64);
@@ -171,10 +189,8 @@ void BlockMaster::blockout() {
     }
     const std::size_t before = out_.size();
     render(closing, out_);
-    if (out_.size() != before) {
+    if (out_.size() != before)
         last_name_ = closing.name;
-        last_ = std::string(block_name(closing.name));
-    }
 }
 
 void BlockMaster::holdadd(std::string line) {
@@ -212,7 +228,8 @@ template <class Out>
 void BlockMaster::escaped_hold(std::vector<Element>& hold, Out& out) const {
     for (Element& e : hold) {
         if (std::string* line = std::get_if<std::string>(&e)) {
-            out.push_back(doFinalEscapeOwned(cx_.target, std::move(*line)));
+            final_escape(cx_.target, *line);
+            out.push_back(std::move(*line));
         } else {
             add_lines(out, std::get<Lines>(e));
         }
@@ -499,8 +516,8 @@ void BlockMaster::list(Block& b, Lines& out) {
         ++count;
         const std::size_t next = own_line(item);
         if (next == 1) {
-            std::string first =
-                doFinalEscapeOwned(cx_.target, std::move(std::get<std::string>(item.front())));
+            std::string& first = std::get<std::string>(item.front());
+            final_escape(cx_.target, first);
             const std::string numbered_opener =
                 numbered ? tagindent + fill(itemopen, std::to_string(count)) : std::string();
             const std::string& opener = numbered ? numbered_opener : opener_all;
@@ -523,21 +540,20 @@ void BlockMaster::list(Block& b, Lines& out) {
                 // The rest of the term line had its final escape with it.
                 if (!rest.empty())
                     out.push_back(hot.deflist_item2_line_prefix + std::string(rest));
-            } else if (first.find(SEPARATOR) == std::string::npos) {
+            } else if (const std::size_t mark = first.find(SEPARATOR); mark == std::string::npos) {
                 out.push_back(std::move(first));
             } else {
                 // Every separator becomes the opener (mostly the one in front).
-                std::string line;
-                line.reserve(first.size() + opener.size());
-                std::size_t from = 0;
-                for (std::size_t at = first.find(SEPARATOR); at != std::string::npos;
-                     at = first.find(SEPARATOR, from)) {
-                    line.append(first, from, at - from);
-                    line += opener;
-                    from = at + 1;
-                }
-                line.append(first, from, std::string::npos);
-                out.push_back(std::move(line));
+                out.push_back_built([&](std::string& line) {
+                    std::size_t from = 0;
+                    for (std::size_t at = mark; at != std::string::npos;
+                         at = first.find(SEPARATOR, from)) {
+                        line.append(first, from, at - from);
+                        line += opener;
+                        from = at + 1;
+                    }
+                    line.append(first, from, std::string::npos);
+                });
             }
         }
         for (std::size_t i = next; i < item.size(); ++i) {
@@ -546,7 +562,8 @@ void BlockMaster::list(Block& b, Lines& out) {
                 out.append(std::move(*nested));
                 continue;
             }
-            std::string line = doFinalEscapeOwned(cx_.target, std::move(std::get<std::string>(e)));
+            std::string& line = std::get<std::string>(e);
+            final_escape(cx_.target, line);
             if (line.empty() && hot.parainsidelist) {
                 if (!empty_para)
                     empty_para = unicode::rstrip(indent + hot.paragraph_open + hot.paragraph_close);

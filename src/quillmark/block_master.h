@@ -71,7 +71,8 @@ class BlockMaster {
     const Block* top() const { return depth_ == 0 ? nullptr : &stack_[depth_ - 1]; }
     int depth() const { return static_cast<int>(depth_); }
     int count() const { return count_; }
-    const std::string& last() const { return last_; }
+    // The name of the last block closed at top level that had output.
+    std::string_view last() const { return block_name(last_name_); }
     TableMaster& table() { return table_; }
 
   private:
@@ -114,8 +115,13 @@ class BlockMaster {
     std::size_t depth_ = 0;
     int count_ = 0;
     int render_depth_ = 0;  // depth seen by the renderer of the closing block
-    std::string last_;
     BlockName last_name_ = BlockName::none;
+    // Emptied outputs of inner blocks, kept for their room: most blocks
+    // inside others (a list in a list) are small, and the output of each
+    // would cost its allocations.
+    std::vector<Lines> spare_;
+    static constexpr std::size_t kSpares = 8;
+    static constexpr std::size_t kSpareRoom = 4096;  // bytes of text kept at most
     // The rule blanksaround + name of each block name ("blanksaround" alone,
     // for none, is never set).
     std::array<bool, 14> blanks_{};

@@ -229,8 +229,10 @@ namespace {
 
 // The post-processing filters over one finished line. With a gate, the line
 // is known to be valid UTF-8, `open` holds the filters the gate lets through,
-// and the gate is asked again after a change.
-void postprocess(const FilterList& postproc, const FilterGate* gate, std::uint64_t open,
+// and the gate is asked again after a change. Returns whether a filter
+// written in code was run on the line (without one, the result is that of
+// patterns alone, the same for the same line).
+bool postprocess(const FilterList& postproc, const FilterGate* gate, std::uint64_t open,
                  std::string& line) {
     // Header texts come from the caller and are checked; the rest is ours.
     // Whether the line is valid UTF-8 is asked when a filter is about to run
@@ -249,6 +251,7 @@ void postprocess(const FilterList& postproc, const FilterGate* gate, std::uint64
         if (gate)
             open = gate->candidates(line);
     };
+    bool code = false;
     for (std::size_t i = 0; i < postproc.size(); ++i) {
         // On to the next filter the gate lets through (bit 63 stands for
         // that filter and every one after it).
@@ -269,6 +272,7 @@ void postprocess(const FilterList& postproc, const FilterGate* gate, std::uint64
             // Code filters trust the line to be valid UTF-8.
             if (utf() == Utf::kTrusted) {
                 f.apply(line);
+                code = true;
                 changed();
             }
             continue;
@@ -289,6 +293,7 @@ void postprocess(const FilterList& postproc, const FilterGate* gate, std::uint64
             throw error("Invalid PostProc filter replacement: '" + f.replacement + "'");
         }
     }
+    return code;
 }
 
 // Whether a filter of `open` may change `line` (valid UTF-8): each is asked
@@ -337,8 +342,6 @@ class Finisher {
             FilterList& postproc = config.filters("postproc");
             compile_filters(postproc, "Invalid PostProc filter regex");
             postproc_ = &postproc;
-            pure_ = std::none_of(postproc.begin(), postproc.end(),
-                                 [](const Filter& f) { return static_cast<bool>(f.apply); });
             // The converter's lines are valid UTF-8 (it repairs its input,
             // and its tags are), and filters whose replacements are valid
             // keep them so.
@@ -436,13 +439,21 @@ class Finisher {
             if (end == std::string_view::npos)
                 end = all.size();
             const std::string_view found = all.substr(start, end - start);
-            const std::uint64_t open = gate_->candidates(found);
-            if (open != 0 && may_change(*postproc_, open, found)) {
+            bool changed = false;
+            if (found.size() <= kShortLine) {
                 line.assign(found);
-                if (pure_ && line.size() <= kShortLine)
-                    filter_short(line, &*gate_, open);
-                else
+                changed = filter_short(line, &*gate_);
+            } else {
+                // A long line with a key but nothing a filter can match is
+                // not copied to be filtered.
+                const std::uint64_t open = gate_->candidates(found);
+                if (open != 0 && may_change(*postproc_, open, found)) {
+                    line.assign(found);
                     postprocess(*postproc_, &*gate_, open, line);
+                    changed = true;
+                }
+            }
+            if (changed) {
                 out.append(all, copied, start - copied).append(line);
                 copied = end;
             }
@@ -488,46 +499,59 @@ class Finisher {
 
     template <class Put>
     void finish(std::string& line, const FilterGate* gate, Put& put) const {
-        if (postproc_) {
-            const std::uint64_t open = gate ? gate->candidates(line) : FilterGate::kAll;
-            if (open == 0) {
-                // No filter can change the line.
-            } else if (pure_ && line.size() <= kShortLine) {
-                filter_short(line, gate, open);
-            } else {
-                postprocess(*postproc_, gate, open, line);
-            }
-        }
+        if (postproc_)
+            filter(line, gate);
         put(line);
     }
 
+    // The post-processing filters over a line; false when none of them can
+    // have changed it.
+    bool filter(std::string& line, const FilterGate* gate) const {
+        if (line.size() <= kShortLine)
+            return filter_short(line, gate);
+        const std::uint64_t open = gate ? gate->candidates(line) : FilterGate::kAll;
+        if (open == 0)
+            return false;
+        postprocess(*postproc_, gate, open, line);
+        return true;
+    }
+
     // Short lines repeat (blank lines, tags alone on their line, list items
-    // of the same tags): the last result for such a line is kept. Pattern
-    // filters give the same line for the same line, so the kept result is
-    // what filtering it again would give.
-    void filter_short(std::string& line, const FilterGate* gate, std::uint64_t open) const {
+    // of the same tags): the last result for such a line is kept, and found
+    // again before the gate is asked. Pattern filters give the same line for
+    // the same line, so the kept result is what filtering it again would
+    // give; a result that a filter written in code had a part in is not
+    // kept, as such a filter promises nothing of the kind.
+    bool filter_short(std::string& line, const FilterGate* gate) const {
         Memo& slot = memo_[std::hash<std::string_view>{}(line) % memo_.size()];
         if (slot.used && slot.in == line) {
+            if (slot.same)
+                return false;
             line = slot.out;
-            return;
+            return true;
         }
+        const std::uint64_t open = gate ? gate->candidates(line) : FilterGate::kAll;
         std::string in = line;
-        postprocess(*postproc_, gate, open, line);
+        if (open != 0 && postprocess(*postproc_, gate, open, line))
+            return true;
+        slot.same = in == line;
         slot.in = std::move(in);
-        slot.out = line;
+        if (!slot.same)
+            slot.out = line;
         slot.used = true;
+        return !slot.same;
     }
 
     static constexpr std::size_t kShortLine = 48;
     // Texts that may be taken over rather than copied.
     static constexpr std::size_t kLongText = std::size_t{1} << 20;
     struct Memo {
-        std::string in, out;
+        std::string in, out;  // out: when not the same as in
+        bool same = false;
         bool used = false;
     };
     const FilterList* postproc_ = nullptr;
     std::optional<FilterGate> gate_;  // when the converter's lines stay valid UTF-8
-    bool pure_ = true;                // no filter written in code
     mutable std::array<Memo, 256> memo_;
 };
 
@@ -629,10 +653,14 @@ std::string finish_document(const std::vector<std::string_view>& bodylines,
         size += line.size() + 1;
     std::string text;
     // Tags make the body longer (an html paragraph gains a direction, a
-    // web address is written twice); room that is not used costs nothing.
-    // Handed over in pieces, the text is a buffer for some of them.
+    // web address is written twice): a journal's html is a fifth to a third
+    // longer than its text. Room for twice the text, which a large document
+    // never used, came as new pages from the system on every conversion,
+    // where the allocator would have given the memory it kept from the last
+    // one; a document that outgrows its room is moved once. Handed over in
+    // pieces, the text is a buffer for some of them.
     constexpr std::size_t kPut = 256 * 1024;
-    text.reserve(put ? 2 * kPut : 2 * size);
+    text.reserve(put ? 2 * kPut : size + size / 2);
     Joined joined{text};
     finisher.run(header, false, joined);
     const std::size_t toc_at = text.size();

@@ -1,11 +1,14 @@
 // The line loop: reads body lines one at a time, keeps the block stack, and
 // hands each line to the area, block and inline steps in a fixed order.
+#include <algorithm>
+#include <bit>
 #include <functional>
 #include <optional>
 
 #include "quillmark/block_master.h"
 #include "quillmark/context.h"
 #include "quillmark/inline.h"
+#include "quillmark/needle_gate.h"
 #include "quillmark/quillmark.h"
 #include "quillmark/titles.h"
 #include "util/unicode.h"
@@ -149,6 +152,7 @@ class LineLoop {
           title_(cx_),
           block_(cx_, &title_, out_),
           preproc_(preproc),
+          preproc_gate_(preproc),
           valid_utf8_(valid_utf8),
           barinsidequote_(cx_.rules["barinsidequote"] != 0),
           tableable_(cx_.rules["tableable"] != 0),
@@ -160,11 +164,12 @@ class LineLoop {
 
     BodyResult run(const std::vector<std::string_view>& lines, bool marked_toc,
                    const std::function<void(Lines&)>& flush);
-    const std::string& last() const { return block_.last(); }
+    std::string_view last() const { return block_.last(); }
 
   private:
     void line(std::string_view source);
-    bool areas(std::string& line);
+    // `shape` is the line's.
+    bool areas(const std::string& line, const Shape& shape);
     void blank();
     void quote(const std::string& line, std::size_t tabs);
     bool list_item(std::string& line);
@@ -176,6 +181,7 @@ class LineLoop {
     MaskMaster mask_;
     bool masked_ = true;  // the mask may hold a line's spans and links
     FilterList& preproc_;
+    NeedleGate preproc_gate_;
     TableRow row_;       // the table row being read
     std::string cells_;  // its cells (a buffer kept for the next row)
     bool lastwasblank_ = false;
@@ -203,6 +209,7 @@ BodyResult LineLoop::run(const std::vector<std::string_view>& lines, bool marked
             bytes += l.size() + 1;
         out_.reserve(2 * lines.size(), bytes + bytes / 2 + 64);
     }
+    title_.keep_toc(marked_toc);
     const std::string& open = cx_.tags["bodyOpen"];
     const std::string& close = cx_.tags["bodyClose"];
     if (!open.empty())
@@ -238,12 +245,30 @@ void LineLoop::line(std::string_view source) {
     // The line's bytes, read when a pattern first asks (most lines lack
     // every filter's needles).
     std::optional<AsciiSet> present;
-    for (const Filter& f : preproc_) {
-        if (!f.may_match(line))
-            continue;
+    // The filters whose needles the line holds, asked again after a change.
+    std::uint64_t open = preproc_gate_.candidates(line);
+    auto changed = [&]() {
+        present.reset();
+        open = preproc_gate_.candidates(line);
+    };
+    // The next filter at or after `from` that may match.
+    const std::size_t gated = std::min(preproc_.size(), NeedleGate::kGated);
+    auto next = [&](std::size_t from) {
+        if (from < gated) {
+            const std::uint64_t ahead = open >> from << from;
+            if (ahead != 0)
+                return static_cast<std::size_t>(std::countr_zero(ahead));
+            from = gated;
+        }
+        while (from < preproc_.size() && !preproc_[from].may_match(line))
+            ++from;
+        return from;
+    };
+    for (std::size_t i = next(0); i < preproc_.size(); i = next(i + 1)) {
+        const Filter& f = preproc_[i];
         if (f.apply) {
             f.apply(line);
-            present.reset();
+            changed();
             continue;
         }
         if (!present)
@@ -252,12 +277,12 @@ void LineLoop::line(std::string_view source) {
             continue;
         if (f.literal) {
             if (f.replace_literal(line))
-                present.reset();
+                changed();
             continue;
         }
         try {
             if (f.regex->replace_in(line, f.replacement, Utf::kTrusted))
-                present.reset();
+                changed();
         } catch (const RegexError&) {
             throw error("Invalid PreProc filter replacement: '" + f.replacement + "'");
         }
@@ -270,10 +295,10 @@ void LineLoop::line(std::string_view source) {
         line = maskEscapeChar(line);
     }
 
-    if (areas(line))
+    Shape shape(line);
+    if (areas(line, shape))
         return;
 
-    Shape shape(line);
     if (shape.may_blank() && blank_line(rx, line)) {
         blank();
         return;
@@ -409,10 +434,9 @@ void LineLoop::line(std::string_view source) {
 
 // Verbatim, raw, tagged and comment areas, one-line areas and table rows of a
 // target without tables. Returns whether the line was used up.
-bool LineLoop::areas(std::string& line) {
+bool LineLoop::areas(const std::string& line, const Shape& shape) {
     const RegexBank& rx = cx_.rx;
     BlockName inner = block_.block();
-    const Shape shape(line);
     if (!shape.may_area() && !exclusive(inner) && !shape.may_table())
         return false;
 
@@ -601,7 +625,7 @@ BodyResult Converter::convert_body(const std::vector<std::string_view>& bodyline
     compile_filters(preproc, "Invalid PreProc filter regex");
     LineLoop loop(config, preproc, valid_utf8);
     BodyResult result = loop.run(bodylines, marked_toc, flush);
-    last_ = loop.last();
+    last_ = std::string(loop.last());
     return result;
 }
 

@@ -47,10 +47,23 @@ class Lines {
         open_ = false;
     }
     void push_back(const std::string& line) { push_back(std::string_view(line)); }
+    // A line built in place: build(text) appends the line's bytes (without
+    // a line feed) to the end of `text`, and changes nothing before it.
+    template <class Build>
+    void push_back_built(Build&& build) {
+        Chunk& c = open_chunk();
+        const std::size_t start = c.text.size();
+        build(c.text);
+        c.ends.push_back(c.text.size());
+        c.text.push_back('\n');
+        ++size_;
+        bytes_ += c.text.size() - start;
+    }
     void push_back(const char* line) { push_back(std::string_view(line)); }
     // An empty line.
     void emplace_back() { push_back(std::string_view()); }
-    // Every line of `other`, after these; `other` is left empty.
+    // Every line of `other`, after these; `other` is left empty, with the
+    // room of its first text (see clear()).
     void append(Lines&& other) {
         for (Chunk& c : other.chunks_) {
             if (c.text.size() >= kTakeOver) {
@@ -61,12 +74,14 @@ class Lines {
             Chunk& mine = open_chunk();
             const std::size_t base = mine.text.size();
             mine.text.append(c.text);
-            for (std::size_t end : c.ends)
-                mine.ends.push_back(base + end);
+            const std::size_t first = mine.ends.size();
+            mine.ends.insert(mine.ends.end(), c.ends.begin(), c.ends.end());
+            for (std::size_t i = first; i < mine.ends.size(); ++i)
+                mine.ends[i] += base;
         }
         size_ += other.size_;
         bytes_ += other.bytes_;
-        other = Lines();
+        other.clear();
     }
     // No lines; the room of the first text is kept.
     void clear() {
@@ -91,6 +106,8 @@ class Lines {
     bool empty() const { return size_ == 0; }
     // The bytes of all texts.
     std::size_t bytes() const { return bytes_; }
+    // The room of the first text, which clear() keeps.
+    std::size_t room() const { return chunks_.empty() ? 0 : chunks_[0].text.capacity(); }
 
     // f(text) for each text in order: lines, each followed by a line feed.
     template <class F>

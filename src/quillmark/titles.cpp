@@ -4,6 +4,40 @@
 
 namespace dayleaf::quillmark {
 
+namespace {
+
+// A tag with one content mark as what comes before it and after it.
+void split_at_content(const std::string& tag, std::string& open, std::string& close) {
+    const std::size_t at = tag.find(CONTENT);
+    if (at == std::string::npos || tag.find(CONTENT, at + 1) != std::string::npos)
+        return;
+    open = tag.substr(0, at);
+    close = tag.substr(at + 1);
+}
+
+bool ascii_space(char c) {
+    return static_cast<unsigned char>(c) < 0x80 && unicode::is_space(static_cast<char32_t>(c));
+}
+
+// unicode::strip of a title's text into `out`, without a new string where
+// the text begins and ends in ASCII.
+void assign_stripped(std::string& out, std::string_view text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && ascii_space(text[begin]))
+        ++begin;
+    while (end > begin && ascii_space(text[end - 1]))
+        --end;
+    if (begin < end && (static_cast<unsigned char>(text[begin]) >= 0x80 ||
+                        static_cast<unsigned char>(text[end - 1]) >= 0x80)) {
+        out = unicode::strip(text);
+        return;
+    }
+    out.assign(text, begin, end - begin);
+}
+
+}  // namespace
+
 TitleMaster::TitleMaster(const Context& cx)
     : cx_(cx),
       blocks_(cx.rules["titleblocks"] != 0),
@@ -35,6 +69,8 @@ TitleMaster::TitleMaster(const Context& cx)
         t.untitled = replace_mark(bare, "~A~", "");
         t.title_bare = replace_mark(t.title, "~A~", "");
         t.numtitle_bare = replace_mark(t.numtitle, "~A~", "");
+        split_at_content(t.title_bare, t.title_open, t.title_close);
+        split_at_content(t.numtitle_bare, t.numtitle_open, t.numtitle_close);
     }
 }
 
@@ -116,7 +152,6 @@ void TitleMaster::add(const Match& m, bool numbered) {
 void TitleMaster::add(std::string_view id, std::string_view raw_txt, std::string_view label,
                       bool numbered) {
     int level = static_cast<int>(id.size());
-    std::string txt = unicode::strip(raw_txt);
     if (enum_title_)
         numbered = true;
 
@@ -124,8 +159,8 @@ void TitleMaster::add(std::string_view id, std::string_view raw_txt, std::string
     last_level_ = level_;
     numbered_ = numbered;
     level_ = level;
-    txt_ = std::move(txt);
-    tag_ = numbered ? lt.numtitle : lt.title;
+    assign_stripped(txt_, raw_txt);
+    tag_ = numbered ? &lt.numtitle : &lt.title;
 
     if (blocks_) {
         int curr = level;
@@ -170,7 +205,8 @@ void TitleMaster::add(std::string_view id, std::string_view raw_txt, std::string
             label_.push_back(c);
         }
     }
-    toc_.push_back({level_, count_id_, txt_, label_});
+    if (keep_toc_)
+        toc_.push_back({level_, count_id_, txt_, label_});
 }
 
 void TitleMaster::get(int block_count, Lines& out) {
@@ -187,27 +223,44 @@ void TitleMaster::get(int block_count, Lines& out) {
     const LevelTags& lt = level_tags_[static_cast<std::size_t>(level_)];
     std::string with_anchor;
     if (!anchor.empty())
-        with_anchor = replace_mark(tag_, "~A~", anchor);
+        with_anchor = replace_mark(*tag_, "~A~", anchor);
     const std::string& tag = !anchor.empty() ? with_anchor
                              : numbered_     ? lt.numtitle_bare
                                              : lt.title_bare;
 
-    std::string full = count_id_.empty() ? txt_ : count_id_ + " " + txt_;
-    full = doEscapeOwned(cx_.target, std::move(full));
+    // The text in a buffer kept from title to title.
+    full_.clear();
+    if (!count_id_.empty())
+        full_.append(count_id_).append(" ");
+    full_.append(txt_);
+    full_ = doEscapeOwned(cx_.target, std::move(full_));
     if (final_escape_)
-        full = doFinalEscapeOwned(cx_.target, std::move(full));
+        full_ = doFinalEscapeOwned(cx_.target, std::move(full_));
 
     if (cx_.target == Target::txt) {
         if (block_count > 1)
             out.emplace_back();
-        out.push_back(fill(tag, full));
-        out.push_back(fill(tag, std::string(unicode::length(full), '=')));
+        out.push_back(fill(tag, full_));
+        out.push_back(fill(tag, std::string(unicode::length(full_), '=')));
         return;
     }
+    put_held(out);
+    // Most titles have no anchor, and a tag with one content mark: the text
+    // goes between what comes before it and after it.
+    const std::string& open = numbered_ ? lt.numtitle_open : lt.title_open;
+    const std::string& close = numbered_ ? lt.numtitle_close : lt.title_close;
+    if (anchor.empty() && (!open.empty() || !close.empty())) {
+        out.push_back_built(
+            [&](std::string& line) { line.append(open).append(full_).append(close); });
+        return;
+    }
+    out.push_back(fill(tag, full_));
+}
+
+void TitleMaster::put_held(Lines& out) {
     for (std::string& held : tag_hold_)
         out.push_back(std::move(held));
     tag_hold_.clear();
-    out.push_back(fill(tag, full));
 }
 
 std::vector<std::string> TitleMaster::close_all() {

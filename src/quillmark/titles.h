@@ -34,6 +34,10 @@ class TitleMaster {
 
     explicit TitleMaster(const Context& cx);
 
+    // Whether the titles are kept for the table of contents (they are
+    // unless told otherwise).
+    void keep_toc(bool keep) { keep_toc_ = keep; }
+
     // Reads a title line (an empty line is ignored).
     void add(std::string_view line);
     // The same for a line the title or numbered title pattern (`numbered`)
@@ -47,12 +51,12 @@ class TitleMaster {
     void get(int block_count, Lines& out);
     // The section close tags still owed at the end of the body.
     std::vector<std::string> close_all();
-    // The table of contents as Quillmark lines.
+    // The table of contents as Quillmark lines (of the titles kept for it).
     std::vector<std::string> dump_marked_toc() const;
 
-    const std::vector<Saved>& toc() const { return toc_; }
-
   private:
+    // The section tags held for the next title, onto `out`.
+    void put_held(Lines& out);
     void hold(const std::string& tag) {
         if (!tag.empty())
             tag_hold_.push_back(tag);
@@ -68,6 +72,9 @@ class TitleMaster {
         std::string untitled;                 // the open tag of an untitled section
         // The title tags without an anchor (most titles have none).
         std::string title_bare, numtitle_bare;
+        // The same around their one content mark; both empty when a tag has
+        // none or several.
+        std::string title_open, title_close, numtitle_open, numtitle_close;
     };
 
     const Context& cx_;
@@ -91,7 +98,9 @@ class TitleMaster {
     bool numbered_ = false;
     std::string txt_;
     std::string label_;
-    std::string tag_;
+    const std::string* tag_ = nullptr;  // a title tag of level_tags_
+    std::string full_;                  // the text of the title being written
+    bool keep_toc_ = true;
     std::vector<std::string> tag_hold_;
     std::string count_id_;
     int anchor_count_ = 0;

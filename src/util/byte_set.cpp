@@ -35,9 +35,9 @@ __attribute__((target("avx2"))) std::size_t AsciiByteSet::find_avx2(std::string_
 
 #endif
 
-std::size_t AsciiByteSet::find(std::string_view text, std::size_t pos) const {
+std::size_t AsciiByteSet::find_long(std::string_view text, std::size_t pos) const {
 #ifdef DAYLEAF_AVX2_SEARCH
-    if (cpu_has_avx2() && pos + 32 <= text.size())
+    if (cpu_has_avx2())
         return find_avx2(text, pos);
 #endif
     return find_plain(text, pos);

@@ -52,8 +52,13 @@ class AsciiByteSet {
     bool contains(char c) const { return in_[static_cast<unsigned char>(c)]; }
 
     // The first position at or after `pos` that holds a byte of the set, or
-    // npos.
-    std::size_t find(std::string_view text, std::size_t pos = 0) const;
+    // npos. Most texts searched are short lines, read here byte by byte
+    // without a call.
+    std::size_t find(std::string_view text, std::size_t pos = 0) const {
+        if (pos + 32 > text.size())
+            return find_plain(text, pos);
+        return find_long(text, pos);
+    }
 
     static constexpr std::size_t npos = std::string_view::npos;
 
@@ -65,6 +70,7 @@ class AsciiByteSet {
         }
         return npos;
     }
+    std::size_t find_long(std::string_view text, std::size_t pos) const;
     std::size_t find_avx2(std::string_view text, std::size_t pos) const;
 
     bool in_[256] = {};

@@ -1,6 +1,7 @@
 #include "util/dates.h"
 
 #include <glib.h>
+#include <langinfo.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -56,6 +57,108 @@ std::tm to_tm(const DateTime& when) {
     return tm;
 }
 
+// Whether ASCII reads the same in the charset as in UTF-8.
+bool ascii_superset(std::string_view charset) {
+    return charset == "ANSI_X3.4-1968" || charset == "ASCII" || charset == "US-ASCII" ||
+           charset.starts_with("ISO-8859-");
+}
+
+bool is_ascii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Two digits, the first a zero or (with `space`) a blank when the number has
+// one digit.
+void append_two(std::string& out, int n, bool space = false) {
+    out += n < 10 ? (space ? ' ' : '0') : static_cast<char>('0' + n / 10);
+    out += static_cast<char>('0' + n % 10);
+}
+
+// The formats most users keep (the names of the day and the month, its
+// numbers, the locale's date) written out as strftime writes them: names
+// from the table strftime reads them from, numbers by hand, the locale's
+// date format read the same way. An export formats a date for each day, and
+// strftime spends most of its time on setting itself up. False (with `out`
+// in any state) for a format with anything else, a year outside 1000 to 9999
+// (where strftime pads and signs years), or a result that the conversion
+// between the locale's charset and UTF-8 might change: those go to strftime.
+bool format_by_hand(std::string_view format, const DateTime& when, std::string& out,
+                    bool nested = false) {
+    const Date& d = when.date;
+    if (d.year < 1000 || d.year > 9999)
+        return false;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%') {
+            out += format[i];
+            continue;
+        }
+        if (++i == format.size())
+            return false;
+        switch (format[i]) {
+            case 'a':
+                out += nl_langinfo(ABDAY_1 + d.iso_weekday() % 7);
+                break;
+            case 'A':
+                out += nl_langinfo(DAY_1 + d.iso_weekday() % 7);
+                break;
+            case 'b':
+            case 'h':
+                out += nl_langinfo(ABMON_1 + d.month - 1);
+                break;
+            case 'B':
+                out += nl_langinfo(MON_1 + d.month - 1);
+                break;
+            case 'd':
+                append_two(out, d.day);
+                break;
+            case 'e':
+                append_two(out, d.day, true);
+                break;
+            case 'm':
+                append_two(out, d.month);
+                break;
+            case 'y':
+                append_two(out, d.year % 100);
+                break;
+            case 'Y':
+                append_two(out, d.year / 100);
+                append_two(out, d.year % 100);
+                break;
+            case 'D':
+                format_by_hand("%m/%d/%y", when, out, true);
+                break;
+            case 'F':
+                format_by_hand("%Y-%m-%d", when, out, true);
+                break;
+            case 'x':
+                // The locale's date format holds no date format of its own.
+                if (nested || !format_by_hand(nl_langinfo(D_FMT), when, out, true))
+                    return false;
+                break;
+            case '%':
+                out += '%';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            default:
+                return false;
+        }
+    }
+    if (nested)
+        return true;
+    const char* charset = nullptr;
+    if (!g_get_charset(&charset) && !(ascii_superset(charset ? charset : "") && is_ascii(out)))
+        return false;
+    if (!unicode::is_valid(out))
+        out = unicode::make_valid(out);
+    return true;
+}
+
 // strftime in the locale's own encoding, converted from and to UTF-8 where
 // that encoding is another one. Text that does not fit the locale's encoding
 // (a C locale and an umlaut) passes through as UTF-8 bytes, which strftime
@@ -108,13 +211,7 @@ std::string locale_strftime(const std::string& utf8_format, const std::tm& tm) {
     if (n == 0)
         return _("Incorrect date format");
     std::string out(result, n - 1);
-    // ASCII reads the same in these charsets and in UTF-8.
-    const std::string_view name = charset ? charset : "";
-    const bool ascii_superset = name == "ANSI_X3.4-1968" || name == "ASCII" || name == "US-ASCII" ||
-                                name.starts_with("ISO-8859-");
-    const bool ascii = std::all_of(out.begin(), out.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (converted_format && !(ascii_superset && ascii)) {
+    if (converted_format && !(ascii_superset(charset ? charset : "") && is_ascii(out))) {
         if (gchar* converted = g_locale_to_utf8(out.c_str(), -1, nullptr, nullptr, nullptr)) {
             out = converted;
             g_free(converted);
@@ -173,6 +270,9 @@ std::string format_date(std::string_view format, const Date& date) {
 std::string format_date(std::string_view format, const DateTime& when) {
     if (!is_valid_format(format))
         return _("Incorrect date format");
+    std::string out;
+    if (format_by_hand(format, when, out))
+        return out;
     return locale_strftime(std::string(format), to_tm(when));
 }
 

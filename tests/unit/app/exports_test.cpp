@@ -144,6 +144,56 @@ TEST_F(ExportTest, DaysByChoiceContentsAndFilter) {
     }
 }
 
+// What makes the export join its pieces (a quoted path, a byte that is not
+// UTF-8) or load the formula script (a delimiter) is looked for in the
+// markup made around the days as a whole and in each day's text: found in
+// any of them, in the text or in a tag, the export is the document of the
+// markup gathered into one text.
+TEST(ExportPieces, JoinedOrNotAsTheGatheredMarkup) {
+    struct Case {
+        const char* why;
+        std::string text;
+        std::vector<std::pair<std::string, DayContent::Entries>> categories;
+    };
+    const Case cases[] = {
+        {"nothing special", "plain words\n", {{"Tag", Strings{"entry"}}}},
+        {"a formula in a day's text", "sum $$x^2$$ here", {}},
+        {"a formula in a tag's entry", "text", {{"Maths", Strings{"\\(a+b\\)"}}}},
+        {"a formula delimiter in a tag's name", "text", {{"\\[x\\]", std::nullopt}}},
+        {"a quoted path in a day's text", "[\"\"pic\"\".png]", {}},
+        {"a quoted path in a tag", "text", {{"Pics", Strings{"[\"\"a b\"\".jpg]"}}}},
+        {"a byte that is not UTF-8 in a text", "bad \xff byte", {}},
+        {"a byte that is not UTF-8 in a tag", "text", {{"Bad\xc3", Strings{"\xe2\x82"}}}},
+        {"a text without a last line feed", "last line", {{"T", Strings{"e"}}}},
+    };
+    for (const Case& c : cases) {
+        for (int place = 0; place < 3; ++place) {
+            // The special day first, between two plain days, or last.
+            MonthContent days;
+            for (int d = 1; d <= 3; ++d) {
+                if (d == place + 1)
+                    days[d] = content(c.text, c.categories);
+                else
+                    days[d] = content("plain #tag\n", {{"Other", Strings{"x"}}});
+            }
+            MonthMap months;
+            months["2024-05"] = std::make_unique<Month>(2024, 5, std::move(days));
+            const std::vector<const Day*> chosen = non_empty_days(months);
+            for (bool text : {true, false}) {
+                ExportChoice choice = all_days();
+                choice.include_text = text;
+                for (const char* target : {"html", "tex", "txt"}) {
+                    markup::Options options{{"toc", "0"}};
+                    EXPECT_EQ(get_export_string(chosen, choice, target, "/"),
+                              markup::convert(get_export_markup(chosen, choice, target), target,
+                                              "/", {}, options))
+                        << c.why << " " << target << " place " << place << " text " << text;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(ExportTest, DayMarkupIsTheDayExportInOrder) {
     ExportChoice c = range(Date{2024, 5, 1}, Date{2024, 5, 2});
     EXPECT_EQ(get_export_markup(days_, c, "html"),

@@ -126,5 +126,37 @@ TEST_P(Blocks, Converts) {
 
 INSTANTIATE_TEST_SUITE_P(Golden, Blocks, ::testing::ValuesIn(kCases));
 
+// The output of an inner block is joined to its outer one, and the emptied
+// output takes the lines of the next inner block: its lines are what was
+// added, in order, whether texts were copied or taken over whole, and lines
+// built in place are lines like any other.
+TEST(Lines, JoinedOutputsTakeLinesAgain) {
+    const std::string long_line(5000, 'x');
+    Lines out;
+    Lines inner;
+    std::vector<std::string> expected;
+    for (int round = 0; round < 4; ++round) {
+        inner.push_back("a" + std::to_string(round));
+        if (round % 2 == 1)
+            inner.push_back(std::string(long_line));
+        inner.push_back_built(
+            [round](std::string& line) { line.append("b").append(2, 'c' + round); });
+        inner.push_back(std::string("two\nlines"));
+        expected.push_back("a" + std::to_string(round));
+        if (round % 2 == 1)
+            expected.push_back(long_line);
+        expected.push_back("b" + std::string(2, static_cast<char>('c' + round)));
+        expected.push_back("two\nlines");
+        const std::size_t bytes = inner.bytes();
+        const std::size_t before = out.bytes();
+        out.append(std::move(inner));
+        EXPECT_TRUE(inner.empty());
+        EXPECT_EQ(inner.bytes(), 0u);
+        EXPECT_EQ(out.bytes(), before + bytes);
+        EXPECT_EQ(out.lines(), expected);
+    }
+    EXPECT_EQ(out.size(), expected.size());
+}
+
 }  // namespace
 }  // namespace dayleaf::quillmark::test

@@ -234,6 +234,105 @@ TEST(Filters, PreAndPostProcessing) {
     EXPECT_EQ(s.filters("preproc")[0].regex.get(), compiled);
 }
 
+// Whether a filter may match is asked again of the line an earlier filter
+// changed: a needle it brings in lets the next filter look, one it takes
+// away keeps a filter in code from running.
+TEST(Filters, PreProcessingLooksAgainAtAChangedLine) {
+    Settings s = settings("html");
+    FilterList& pre = s.filters("preproc");
+    pre.emplace_back("one", "[two", "o");
+    pre.emplace_back(R"(\[two)", "three{", "[");
+    Filter appends("five", "", "{");
+    appends.apply = [](std::string& line) { line += " five"; };
+    pre.push_back(appends);
+    pre.emplace_back("five", "six", "f");
+    pre.emplace_back("seven", "eight", "s");
+    EXPECT_EQ(body("html", "one", &s), "<p>\nthree{ six\n</p>");
+
+    Settings taken = settings("html");
+    taken.filters("preproc").emplace_back("{", "", "{");
+    taken.filters("preproc").push_back(appends);
+    EXPECT_EQ(body("html", "x{", &taken), "<p>\nx\n</p>");
+}
+
+// Short lines that repeat have their last result kept; a filter written in
+// code promises no such thing, and runs on every line it is let through on,
+// each time it comes again.
+TEST(Filters, FilterInCodeRunsOnEveryRepeatedShortLine) {
+    for (bool as_text : {false, true}) {
+        Settings s = settings("html");
+        s.set("headers", 0L);
+        int runs = 0;
+        Filter counts("<p>", "");
+        counts.required = "<p>";
+        counts.apply = [&runs](std::string& line) { line += std::to_string(++runs); };
+        s.filters("postproc").push_back(counts);
+        s.filters("postproc").emplace_back("<p>", R"(<p dir="auto">)");
+        const std::string input = "a\n\nb\n\na\n\n<p>";
+        const std::string expected =
+            "<div class=\"body\">\n<p dir=\"auto\">1\na\n</p>\n<p dir=\"auto\">2\nb\n</p>\n"
+            "<p dir=\"auto\">3\na\n</p>\n<p dir=\"auto\">4\n&lt;p&gt;\n</p>\n</div>";
+        if (as_text) {
+            const std::vector<std::string> body = lines_of(input);
+            EXPECT_EQ(convert_document_text({body.begin(), body.end()}, {}, s), expected);
+        } else {
+            EXPECT_EQ(document(s, input), expected);
+        }
+        EXPECT_EQ(runs, 4);
+    }
+}
+
+// The final pass gives each line what the post-processing filters, run one
+// after another over that line alone, make of it: with patterns, plain text
+// and a filter in code (that has a part in some results and none in others),
+// on documents of many short lines that come again.
+TEST(Filters, FinishedLinesAreFilteredAsOneByOne) {
+    FilterList post = {
+        {"LINEBREAK", "<br />"},
+        {"<p>", R"(<p dir="auto">)"},
+        {R"(X(\d+)Y)", R"(<\1>)"},
+        {"</li>", "</li><!-- -->"},
+    };
+    Filter colours("XBEGINCOLORX", "");
+    colours.required = "XBEGINCOLORX";
+    colours.apply = [](std::string& line) {
+        line = unicode::replace_all(line, "XBEGINCOLORX", "<span>");
+    };
+    post.insert(post.begin() + 2, colours);
+    compile_filters(post, "bad");
+    const std::vector<std::string> pieces = {
+        "= Title =\n",    "\n",
+        "\n\n",           "- item\n",
+        "  - entry\n",    "word ",
+        "LINEBREAK\n",    "X12Y ",
+        "XBEGINCOLORX\n", "XBEGINCOLORXredLINEBREAK ",
+        "''<p>''\n",      "é",
+        "+ one\n",        "''<span id=\"1995-01-01\"></span>''\n",
+        "| a | b |\n",    "\t"};
+    dayleaf::testing::RandomPieces random(0xFEEDull);
+    for (int round = 0; round < 200; ++round) {
+        const std::vector<std::string> body = lines_of(random.text(pieces, 80));
+        const std::vector<std::string_view> views(body.begin(), body.end());
+        Settings filtered = settings("html");
+        filtered.set("headers", 0L);
+        filtered.set("postproc", post);
+        Settings plain = settings("html");
+        plain.set("headers", 0L);
+        std::vector<std::string> expected = lines_of(convert_document_text(views, {}, plain));
+        for (std::string& line : expected) {
+            for (const Filter& f : post) {
+                if (f.apply)
+                    f.apply(line);
+                else
+                    f.regex->replace_in(line, f.replacement, Utf::kCheck);
+            }
+        }
+        ASSERT_EQ(convert_document_text(views, {}, filtered), unicode::join(expected, "\n"))
+            << unicode::join(body, "\n");
+        ASSERT_EQ(document(filtered, unicode::join(body, "\n")), unicode::join(expected, "\n"));
+    }
+}
+
 TEST(Filters, PostProcessingSeesBackslashes) {
     Settings s = settings("tex");
     s.filters("postproc").emplace_back(R"(\\textbf)", "\\\\emph");

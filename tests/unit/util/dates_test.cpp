@@ -1,9 +1,13 @@
 #include "util/dates.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
+#include <ctime>
 #include <string>
+#include <vector>
 
 namespace dayleaf {
 namespace {
@@ -126,6 +130,59 @@ TEST(Dates, FormatDateInTheUsersLocale) {
     ASSERT_TRUE(german.ok());
     EXPECT_EQ(format_date("%A, %x", Date{2024, 3, 5}), "Dienstag, 05.03.2024");
     EXPECT_EQ(format_date("%B", Date{2024, 3, 5}), "M\u00e4rz");
+}
+
+// The common formats are written out by hand, the rest by strftime: either
+// way the date reads as strftime writes it, in every locale there is, for
+// every day of some years and at the edges of the years written by hand.
+TEST(Dates, FormatDateAsStrftimeInEveryLocale) {
+    const char* locales[] = {"C",           "POSIX",       "C.UTF-8",
+                             "en_US.UTF-8", "de_DE.UTF-8", "fr_FR.UTF-8",
+                             "ja_JP.UTF-8", "ru_RU.UTF-8", "de_DE.ISO-8859-1"};
+    const char* formats[] = {"%A, %x", "%a %b %e %Y",    "%d.%m.%y", "%B %d, %Y", "%D",      "%F",
+                             "%h %e",  "100%% %n%t|",    "%x %X",    "%c",        "%-d. %B", "%Ey",
+                             "%j",     "Tag: \u00e4 %A", "",         "%A%A%x%x%B"};
+    std::vector<Date> dates;
+    for (Date d{1995, 1, 1}; d < Date{1999, 1, 1}; d = d.add_days(one_day))
+        dates.push_back(d);
+    for (const Date& d : {Date{999, 12, 31}, Date{1000, 1, 1}, Date{9999, 12, 31},
+                          Date{10000, 1, 1}, Date{2024, 2, 29}, Date{1, 1, 1}})
+        dates.push_back(d);
+    int checked = 0;
+    for (const char* name : locales) {
+        ScopedLocale locale(LC_ALL, name);
+        if (!locale.ok())
+            continue;
+        const bool utf8 = g_get_charset(nullptr);
+        for (const char* format : formats) {
+            // Text outside ASCII in a locale of another charset is converted
+            // on its way to and from strftime.
+            if (!utf8 && std::string_view(format).find("\u00e4") != std::string_view::npos)
+                continue;
+            for (const Date& d : dates) {
+                std::tm tm{};
+                tm.tm_year = d.year - 1900;
+                tm.tm_mon = d.month - 1;
+                tm.tm_mday = d.day;
+                tm.tm_wday = d.iso_weekday() % 7;
+                tm.tm_yday = static_cast<int>(d.ordinal() - Date{d.year, 1, 1}.ordinal());
+                tm.tm_isdst = -1;
+                char buffer[512];
+                const std::size_t n =
+                    std::strftime(buffer, sizeof buffer, (std::string(format) + " ").c_str(), &tm);
+                ASSERT_GT(n, 0u);
+                std::string expected(buffer, n - 1);
+                if (!utf8 && !std::all_of(expected.begin(), expected.end(), [](char c) {
+                        return static_cast<unsigned char>(c) < 0x80;
+                    }))
+                    continue;  // a name of the locale's charset, converted to UTF-8
+                ASSERT_EQ(format_date(format, d), expected)
+                    << name << " " << format << " " << d.iso();
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 3 * 16 * 1400);
 }
 
 TEST(Dates, FormatDateKeepsUtf8InTheCLocale) {
