@@ -6,6 +6,7 @@
 //
 //   export_bench [benchmark options]
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -125,6 +126,14 @@ class Collector : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
     using namespace dayleaf::bench;
+    // Every run as in a program that exports once: memory of 128 kB and more
+    // comes fresh from the system each time. Left to itself, the allocator
+    // moves that limit with what was freed last, so that a buffer of some
+    // size is new memory in one run and memory kept from the run before in
+    // the next, on one side of the comparison and not on the other, by
+    // where the size falls against the limit of the moment.
+    ::mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
     benchmark::Initialize(&argc, argv);
     dayleaf::log::set_sink([](std::string_view) {});
     Setup setup;

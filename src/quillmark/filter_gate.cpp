@@ -90,8 +90,9 @@ FilterGate::FilterGate(const FilterList& filters) {
                 const auto a = static_cast<unsigned char>(text[j]);
                 const auto b = static_cast<unsigned char>(text[j + 1]);
                 // Closing tags and LaTeX commands are everywhere in the
-                // finished lines.
-                const long markup = (a == '<' && b == '/') || a == '\\' ? 20 : 1;
+                // finished lines, and every heading closes with "</h".
+                const long markup =
+                    (a == '<' && b == '/') || (a == '/' && b == 'h') || a == '\\' ? 20 : 1;
                 consider(Key{a, b, true, 0}, 4L * markup * frequency(a) * frequency(b));
             }
         }
