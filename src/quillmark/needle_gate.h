@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -46,6 +47,7 @@ class NeedleGate {
     std::array<std::uint64_t, 256> filters_of_{};  // the filters a byte is a needle of
     std::uint64_t always_ = 0;                     // filters without needles
     std::uint64_t ascii_keyed_ = 0;                // filters with a needle within ASCII
+    std::string ascii_bytes_;                      // the needle bytes within ASCII
     AsciiByteSet ascii_;
     std::vector<unsigned char> others_;  // the needle bytes outside ASCII
 };
