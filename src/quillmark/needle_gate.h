@@ -6,18 +6,16 @@
 // filter cost a search of the whole line, a dozen searches for a line of
 // three bytes. Here a short line is read once, byte by byte, against a table
 // of the filters each byte is a needle of; a longer one is searched once for
-// all needles within ASCII and once for each other needle byte.
+// each needle byte, up to where it is first found.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
 #include "quillmark/quillmark.h"
-#include "util/byte_set.h"
 
 namespace dayleaf::quillmark {
 
@@ -46,10 +44,7 @@ class NeedleGate {
 
     std::array<std::uint64_t, 256> filters_of_{};  // the filters a byte is a needle of
     std::uint64_t always_ = 0;                     // filters without needles
-    std::uint64_t ascii_keyed_ = 0;                // filters with a needle within ASCII
-    std::string ascii_bytes_;                      // the needle bytes within ASCII
-    AsciiByteSet ascii_;
-    std::vector<unsigned char> others_;  // the needle bytes outside ASCII
+    std::vector<unsigned char> needles_;           // every needle byte, once
 };
 
 }  // namespace dayleaf::quillmark
