@@ -70,19 +70,33 @@ WORK=$(mktemp -d)
 # Starts the program in the background; sets pid and wid (its window) and
 # gives the window the keyboard.
 start_window() {  # start_window HOME ARGS...
-    local home=$1
+    local home=$1 attempt
     shift
-    HOME=$home ${PREFIX:-} "$DAYLEAF" "$@" >"$WORK/out" 2>"$WORK/err" &
-    pid=$!
-    wid=""
-    for _ in $(seq 1 600); do
-        wid=$(xdotool search --onlyvisible --name '^Dayleaf' 2>/dev/null | head -1)
-        if [ -n "$wid" ]; then
-            sleep 1
-            xdotool windowfocus --sync "$wid" 2>/dev/null
-            return 0
+    # A program that could not open the display while the server answers
+    # others (seen a few times on a loaded machine) ended before it did
+    # anything: it is started again, twice at most.
+    for attempt in 1 2 3; do
+        HOME=$home ${PREFIX:-} "$DAYLEAF" "$@" >"$WORK/out" 2>"$WORK/err" &
+        pid=$!
+        wid=""
+        for _ in $(seq 1 600); do
+            wid=$(xdotool search --onlyvisible --name '^Dayleaf' 2>/dev/null | head -1)
+            if [ -n "$wid" ]; then
+                sleep 1
+                xdotool windowfocus --sync "$wid" 2>/dev/null
+                return 0
+            fi
+            if ! kill -0 "$pid" 2>/dev/null && grep -q "cannot open display" "$WORK/err"; then
+                break
+            fi
+            sleep 0.1
+        done
+        if kill -0 "$pid" 2>/dev/null || ! grep -q "cannot open display" "$WORK/err"; then
+            break
         fi
-        sleep 0.1
+        wait "$pid"
+        echo "the program could not open display $DISPLAY (attempt $attempt)" >&2
+        sleep 1
     done
     fail "no window came up: $(cat "$WORK/out" "$WORK/err")"
     # A server that stopped answering in the middle of a script was seen
