@@ -69,9 +69,9 @@ bool carries_one_of(const Day& day, const std::vector<std::string>& tags) {
     });
 }
 
-}  // namespace
-
-namespace {
+bool exports_selected_text(const ExportChoice& choice) {
+    return choice.export_selected_text && !choice.selected_text.empty();
+}
 
 // Each chosen and (when filtering) kept day with the categories to export
 // and its heading: f(day, categories, date).
@@ -93,7 +93,7 @@ void for_each_exported_day(const std::vector<const Day*>& days, const ExportChoi
 
 std::string get_export_markup(const std::vector<const Day*>& days, const ExportChoice& choice,
                               const std::string& target) {
-    if (choice.export_selected_text && !choice.selected_text.empty())
+    if (exports_selected_text(choice))
         return choice.selected_text;
     // Room for every text and a little more for each day's title and tags,
     // so that a long journal is not copied again and again as it grows.
@@ -117,10 +117,6 @@ markup::Options export_options(const std::string& font) {
     if (!font.empty())
         options["font"] = font;
     return options;
-}
-
-bool exports_selected_text(const ExportChoice& choice) {
-    return choice.export_selected_text && !choice.selected_text.empty();
 }
 
 // The days' texts are converted where they are, between the markup made

@@ -701,9 +701,9 @@ bool wants_mathjax(const std::string& target, std::string_view text) {
                        [text](std::string_view d) { return text.find(d) != std::string::npos; });
 }
 
-// The document of `lines()`, or the message of a failure.
+// The document of `lines()`, or the message of a failure. With `out`, the
+// document (or the message) goes there as it is finished, and "" is returned.
 template <class Lines>
-// With `out`, the document goes there as it is finished, and "" is returned.
 std::string convert_guarded(const std::string& target, const std::vector<std::string>& header_texts,
                             Options& options, Lines&& lines, FileWriter* out = nullptr) {
     // What a failed conversion gives instead of its document.
@@ -892,10 +892,6 @@ void append_category_markup(std::string& out, const std::string& category,
     for (const std::string& entry : *entries)
         out.append("  - ", 4).append(entry) += '\n';
 }
-
-}  // namespace
-
-namespace {
 
 // A day's export markup goes to `made()`, except the day's own text, which
 // goes to text(): one text, or pieces (MarkupPieces).

@@ -299,9 +299,7 @@ bool postprocess(const FilterList& postproc, const FilterGate* gate, std::uint64
 // Whether a filter of `open` may change `line` (valid UTF-8): each is asked
 // what its pattern needs, without running it. When none may, the filters
 // leave the line as it is (none changes it, so none makes a match for the
-// next), and a long line with a key but no match is not copied to be
-// filtered: a LaTeX line of a thousand links holds the local-link filter's
-// key at every link.
+// next).
 bool may_change(const FilterList& postproc, std::uint64_t open, std::string_view line) {
     for (std::size_t i = 0; i < postproc.size(); ++i) {
         if (!(open >> std::min<std::size_t>(i, 63) & 1))
@@ -415,45 +413,31 @@ class Finisher {
             return;
         }
         std::size_t first = postproc_ ? gate_->find(all, 0) : std::string_view::npos;
-        // A text of one line with a key but nothing to change is copied as a
-        // text without one (a LaTeX line of links holds the local-link
-        // filter's key at every link).
+        std::string line;
+        bool changed = false;
+        // A text of one line (a long line, taken over whole) is filtered as
+        // one: when nothing changes it, it may be taken over in turn.
         if (first != std::string_view::npos && all.size() >= kLongText &&
-            all.find('\n') == std::string_view::npos &&
-            !may_change(*postproc_, gate_->candidates(all), all))
+            all.find('\n') == std::string_view::npos) {
+            changed = filter_found(all, line);
             first = std::string_view::npos;
-        if (first == std::string_view::npos && take_over(text, joined))
+        }
+        if (!changed && first == std::string_view::npos && take_over(text, joined))
             return;
         joined(std::string_view());  // the line feed before these lines
         std::string& out = joined.out;
-        if (!postproc_) {
-            out.append(all);
+        if (changed) {
+            out.append(line);
             return;
         }
         std::size_t copied = 0;
-        std::string line;
         for (std::size_t hit = first; hit != std::string_view::npos;) {
             const std::size_t before = hit == 0 ? std::string_view::npos : all.rfind('\n', hit - 1);
             const std::size_t start = before == std::string_view::npos ? 0 : before + 1;
             std::size_t end = all.find('\n', hit);
             if (end == std::string_view::npos)
                 end = all.size();
-            const std::string_view found = all.substr(start, end - start);
-            bool changed = false;
-            if (found.size() <= kShortLine) {
-                line.assign(found);
-                changed = filter_short(line, &*gate_);
-            } else {
-                // A long line with a key but nothing a filter can match is
-                // not copied to be filtered.
-                const std::uint64_t open = gate_->candidates(found);
-                if (open != 0 && may_change(*postproc_, open, found)) {
-                    line.assign(found);
-                    postprocess(*postproc_, &*gate_, open, line);
-                    changed = true;
-                }
-            }
-            if (changed) {
+            if (filter_found(all.substr(start, end - start), line)) {
                 out.append(all, copied, start - copied).append(line);
                 copied = end;
             }
@@ -462,6 +446,22 @@ class Finisher {
             hit = gate_->find(all, end + 1);
         }
         out.append(all, copied, std::string_view::npos);
+    }
+
+    // A line found by the gate, filtered into `line`; false when no filter
+    // can change it (a long line is then not copied: a LaTeX line of a
+    // thousand links holds the local-link filter's key at every link).
+    bool filter_found(std::string_view found, std::string& line) const {
+        if (found.size() <= kShortLine) {
+            line.assign(found);
+            return filter_short(line, &*gate_);
+        }
+        const std::uint64_t open = gate_->candidates(found);
+        if (open == 0 || !may_change(*postproc_, open, found))
+            return false;
+        line.assign(found);
+        postprocess(*postproc_, &*gate_, open, line);
+        return true;
     }
 
     // A text of megabytes that no filter changes, far longer than what is

@@ -53,7 +53,7 @@ constexpr AsciiByteSet kTexSpecial(std::string_view("\0#$&%{}~^<|>", 12));
 // besides those, the font marks, an image's bracket and the target's special
 // characters. Many lines (tag lists, dates, short items) hold none of them.
 constexpr AsciiByteSet kMaskBytes("'\"`@[:.");
-constexpr AsciiByteSet kInlineBytes = kMaskBytes | AsciiByteSet("*/_-[");
+constexpr AsciiByteSet kInlineBytes = kMaskBytes | AsciiByteSet("*/_-");
 constexpr AsciiByteSet kInlineHtml = kInlineBytes | kHtmlSpecial;
 constexpr AsciiByteSet kInlineTex = kInlineBytes | kTexSpecial;
 
