@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <utility>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace dayleaf {
 
 namespace {
@@ -87,6 +91,25 @@ bool is_continuation(unsigned char b) {
     return (b & 0xC0) == 0x80;
 }
 
+#ifdef __SSE2__
+// Of the 16 bytes at `p`, a bit for each that `pick` chooses.
+template <typename Pick>
+unsigned bits16(const char* p, Pick pick) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return static_cast<unsigned>(_mm_movemask_epi8(pick(v)));
+}
+
+// Printable ASCII other than ":" and "#": after a scalar's first place only a
+// blank among them changes what the analysis finds.
+__m128i plain_ascii(__m128i v) {
+    const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x1F)),
+                                            _mm_cmplt_epi8(v, _mm_set1_epi8(0x7F)));
+    const __m128i marks =
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(':')), _mm_cmpeq_epi8(v, _mm_set1_epi8('#')));
+    return _mm_andnot_si128(marks, printable);
+}
+#endif
+
 // Whether the character at `pos` is a blank, a line break or the end, as
 // libyaml sees what follows a character (its strings end in a NUL).
 bool blankz_at(std::string_view s, std::size_t pos) {
@@ -127,6 +150,38 @@ Analysis analyze(std::string_view s) {
         unsigned char b = static_cast<unsigned char>(s[pos]);
         if (pos != 0 && kBytes.analysis[b] == kOrdinary) {
             previous_space = previous_break = preceded_by_whitespace = false;
+            ++pos;
+            continue;
+        }
+#ifdef __SSE2__
+        // Words and the blanks between them, 16 bytes at a time: of such a
+        // run only its first byte (a blank after a break) and its last (a
+        // blank or not) matter. The run ends before the last byte of all.
+        if (pos != 0 && pos + 16 < s.size()) {
+            unsigned run =
+                static_cast<unsigned>(__builtin_ctz(~bits16(s.data() + pos, plain_ascii)));
+            if (run > 0) {
+                break_space |= previous_break && b == ' ';
+                previous_space = s[pos + run - 1] == ' ';
+                previous_break = false;
+                preceded_by_whitespace = previous_space;
+                pos += run;
+                continue;
+            }
+        }
+#endif
+        // Blanks and line breaks between words, the next most common bytes,
+        // without the general path below (which gives the same for them).
+        if (pos != 0 && pos + 1 < s.size() && (b == ' ' || b == '\n')) {
+            if (b == ' ') {
+                break_space |= previous_break;
+            } else {
+                line_breaks = true;
+                space_break |= previous_space;
+            }
+            previous_space = b == ' ';
+            previous_break = b == '\n';
+            preceded_by_whitespace = true;
             ++pos;
             continue;
         }
@@ -312,12 +367,67 @@ std::size_t YamlWriter::write_run(std::string_view s, std::size_t pos, const uns
     return end;
 }
 
+// Within the width no blank folds: everything up to the first blank past it is
+// written as it comes, in one piece. Returns where it stopped: at that blank, a
+// line break or a single quote (which the caller writes), or the end.
+// `spaces` tells whether the last byte written is a blank; anything else
+// written ends the indention.
+std::size_t YamlWriter::write_unfolded(std::string_view s, std::size_t pos, bool& spaces) {
+    const std::size_t start = pos;
+    int column = column_;
+    bool other = false;
+#ifdef __SSE2__
+    // While no blank of the next 16 bytes can be past the width, they go as
+    // they are unless a line break or a quote is among them.
+    while (pos + 16 <= s.size() && column + 15 <= kBestWidth) {
+        const char* p = s.data() + pos;
+        if (bits16(p, [](__m128i v) {
+                return _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
+                                    _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
+            }) != 0) {
+            break;
+        }
+        const unsigned continuations = bits16(
+            p, [](__m128i v) { return _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(0xC0))); });
+        other |=
+            bits16(p, [](__m128i v) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')); }) != 0xFFFF;
+        column += 16 - __builtin_popcount(continuations);
+        pos += 16;
+    }
+#endif
+    while (pos < s.size()) {
+        unsigned char b = static_cast<unsigned char>(s[pos]);
+        if (b == ' ') {
+            if (column > kBestWidth)
+                break;
+        } else if (b == '\n' || b == '\'') {
+            break;
+        } else {
+            other = true;
+        }
+        column += !is_continuation(b);
+        ++pos;
+    }
+    if (pos == start)
+        return pos;
+    out_.append(s.data() + start, pos - start);
+    column_ = column;
+    spaces = s[pos - 1] == ' ';
+    if (other)
+        indention_ = false;
+    return pos;
+}
+
 void YamlWriter::write_plain(std::string_view s, bool allow_breaks, int indent) {
     if (!whitespace_ && !s.empty())
         put(' ');
     bool spaces = false;
     std::size_t pos = 0;
     while (pos < s.size()) {
+        if (std::size_t next = write_unfolded(s, pos, spaces); next != pos) {
+            pos = next;
+            continue;
+        }
         if (s[pos] == ' ') {
             if (allow_breaks && !spaces && column_ > kBestWidth &&
                 !(pos + 1 < s.size() && s[pos + 1] == ' ')) {
@@ -343,6 +453,12 @@ void YamlWriter::write_single_quoted(std::string_view s, bool allow_breaks, int 
     bool breaks = false;
     std::size_t pos = 0;
     while (pos < s.size()) {
+        if (!breaks) {
+            if (std::size_t next = write_unfolded(s, pos, spaces); next != pos) {
+                pos = next;
+                continue;
+            }
+        }
         char c = s[pos];
         if (c == ' ') {
             if (allow_breaks && !spaces && column_ > kBestWidth && pos != 0 &&

@@ -62,6 +62,7 @@ class YamlWriter {
         column_ = 0;
     }
     std::size_t write_run(std::string_view s, std::size_t pos, const unsigned char* table);
+    std::size_t write_unfolded(std::string_view s, std::size_t pos, bool& spaces);
     void write_plain(std::string_view value, bool allow_breaks, int indent);
     void write_single_quoted(std::string_view value, bool allow_breaks, int indent);
     void write_double_quoted(std::string_view value, bool allow_breaks, int indent);

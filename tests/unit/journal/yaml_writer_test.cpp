@@ -114,6 +114,36 @@ TEST(YamlWriter, GivesLibyamlsBytesOnRandomMonths) {
     EXPECT_GT(compared, 19000);
 }
 
+// Day texts as most are: long runs of words and single blanks, which the
+// writer takes many bytes at a time, with now and then a piece from above
+// where such a run ends (a blank after a break, a quote, a non-ASCII word
+// straddling the width where lines fold).
+TEST(YamlWriter, GivesLibyamlsBytesOnLongTexts) {
+    const char* const words[] = {"the", "garden", "was", "quiet", "Grüße", "東京", "a"};
+    std::mt19937 rng(20261218);
+    for (int i = 0; i < 3000; ++i) {
+        std::string text;
+        int n = 20 + static_cast<int>(rng() % 300);
+        for (int k = 0; k < n; ++k) {
+            text += rng() % 12 == 0 ? kPieces[rng() % std::size(kPieces)]
+                                    : words[rng() % std::size(words)];
+            text += rng() % 20 == 0 ? "\n" : " ";
+        }
+        if (rng() % 2)
+            text.pop_back();
+        MonthContent content;
+        content[1].text = text;
+        content[1].set(random_text(rng, 3) + words[rng() % std::size(words)], std::nullopt);
+        std::string expected;
+        try {
+            expected = emit_month_content_with_libyaml(content);
+        } catch (const MonthFileWriteError&) {
+            continue;
+        }
+        ASSERT_EQ(emit_month_content(content), expected) << "text " << i;
+    }
+}
+
 TEST(YamlWriter, WritesMostMonthsItself) {
     // The writer must not leave everything to libyaml: single days with one
     // text each, as most days are, are its own.
