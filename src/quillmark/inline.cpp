@@ -505,14 +505,16 @@ void MaskMaster::reserve_for_links(std::string_view line, std::string& masked) {
     constexpr std::size_t kLong = 64 * 1024;
     if (line.size() < kLong)
         return;
-    // Counted in runs of 255 bytes, which a byte-wide count holds (a byte is
-    // one of the three at most), so that the compiler counts 16 bytes at once.
+    // Counted in runs of 240 bytes, which a byte-wide count holds (a byte is
+    // one of the three at most), so that the compiler counts 16 bytes at once:
+    // a run a whole number of 16 bytes long is vectorised at -O2 as well.
+    constexpr std::size_t kRun = 240;
     const auto* p = reinterpret_cast<const unsigned char*>(line.data());
     std::size_t marks = 0;
     std::size_t i = 0;
-    for (; i + 255 <= line.size(); i += 255) {
+    for (; i + kRun <= line.size(); i += kRun) {
         std::uint8_t run = 0;
-        for (std::size_t k = 0; k < 255; ++k) {
+        for (std::size_t k = 0; k < kRun; ++k) {
             const std::uint8_t c = p[i + k];
             run += static_cast<std::uint8_t>((c == ':') + (c == '@') + (c == ']'));
         }
