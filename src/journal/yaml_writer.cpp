@@ -387,11 +387,14 @@ std::size_t YamlWriter::write_unfolded(std::string_view s, std::size_t pos, bool
             }) != 0) {
             break;
         }
-        const unsigned continuations = bits16(
-            p, [](__m128i v) { return _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(0xC0))); });
-        other |=
-            bits16(p, [](__m128i v) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')); }) != 0xFFFF;
-        column += 16 - __builtin_popcount(continuations);
+        // Characters are the bytes that do not continue one; summed as
+        // bytes of 1, without a call to count bits.
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i leads = _mm_andnot_si128(
+            _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(0xC0))), _mm_set1_epi8(1));
+        const __m128i sums = _mm_sad_epu8(leads, _mm_setzero_si128());
+        column += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+        other |= _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))) != 0xFFFF;
         pos += 16;
     }
 #endif
