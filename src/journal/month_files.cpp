@@ -3,6 +3,7 @@
 #include <yaml.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <future>
@@ -766,6 +767,19 @@ bool resolves_to_non_string(std::string_view s) {
             if (lowered == word)
                 return true;
         }
+    }
+    // The patterns below take digits, signs, separators and a few letters
+    // only: a text with any other byte (a day text with a word in it) is a
+    // string without asking them.
+    static constexpr std::array<bool, 256> kPatternBytes = [] {
+        std::array<bool, 256> in{};
+        for (char c : std::string_view("0123456789+-._: \tabcdefABCDEFxXoOiInNtTzZ"))
+            in[static_cast<unsigned char>(c)] = true;
+        return in;
+    }();
+    for (char c : s) {
+        if (!kPatternBytes[static_cast<unsigned char>(c)])
+            return false;
     }
     // Integers and floats of YAML 1.1 (with underscores, base 60, ".inf")
     // and of the YAML 1.2 core schema ("0o17", "1e5"), and timestamps.
