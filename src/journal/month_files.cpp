@@ -6,10 +6,8 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
-#include <future>
 #include <limits>
 #include <optional>
-#include <system_error>
 #include <unordered_map>
 #include <utility>
 
@@ -924,43 +922,22 @@ bool write_month(Month& month, const std::string& directory, Disk& disk,
         }
     };
 
-    // The new file must hold the month as a later start will load it: the
-    // bytes read back from the disk are the bytes written, and those bytes
-    // parse to the month. A file that does not even parse is a failed write
-    // like any other mismatch. The parse needs no disk, so it runs beside the
-    // writing and flushing of the file, which mostly wait for the device.
-    // (`parsed` is declared after what it reads, so that leaving this
-    // function by an exception waits for it before those go.)
-    const std::string bytes = emit_month_content(content);
-    auto parses_to_month = [&] {
-        try {
-            return parse_month_content(bytes, month.year_number(), month.month_number(),
-                                       new_path) == content;
-        } catch (const std::exception&) {
-            return false;
-        }
-    };
-    std::future<bool> parsed;
-    try {
-        parsed = std::async(std::launch::async, parses_to_month);
-    } catch (const std::system_error&) {
-        // No thread to be had: the parse runs when its result is asked for.
-        parsed = std::async(std::launch::deferred, parses_to_month);
-    }
-
     try {
         // Every file the protocol writes is created afresh, never opened
         // where it stands: a name that holds a link writes nothing through it.
         clear_scratch_name(new_path, disk);
-        create(new_path, [&] { disk.create_file(new_path, bytes); });
+        create(new_path, [&] { disk.create_file(new_path, emit_month_content(content)); });
 
+        // Read the file back from the disk: what is compared is what a later
+        // start will load. A file that does not even parse is a failed write
+        // like any other mismatch.
         bool same = false;
         try {
-            same = disk.read_file(new_path) == bytes;
+            same = parse_month_content(disk.read_file(new_path), month.year_number(),
+                                       month.month_number(), new_path) == content;
         } catch (const std::exception&) {
             same = false;
         }
-        same = parsed.get() && same;
         if (!same)
             throw MonthFileWriteError("writing month file to disk failed");
 
