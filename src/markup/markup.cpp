@@ -884,6 +884,12 @@ void append_tags_title(std::string& out, bool with_title) {
     }
 }
 
+std::string tags_heading() {
+    std::string heading;
+    append_tags_title(heading, true);
+    return heading;
+}
+
 void append_category_markup(std::string& out, const std::string& category,
                             const std::vector<std::string>* entries) {
     out.append("- ", 2).append(category) += '\n';
@@ -919,7 +925,8 @@ void day_markup(Sink& sink, const Day& day, const std::string& target, bool with
             [&](const std::string& name, const std::vector<std::string>* entries) {
                 if (!any) {
                     out += "\n\n\n";
-                    append_tags_title(out, with_text);
+                    if (with_text)
+                        out += sink.tags_heading();
                     any = true;
                 }
                 append_category_markup(out, name, entries);
@@ -962,8 +969,10 @@ void day_markup(Sink& sink, const Day& day, const std::string& target, bool with
 
 struct TextSink {
     std::string& out;
+    std::string heading;
     std::string& made() { return out; }
     void text(const std::string& t) { out += t; }
+    const std::string& tags_heading() { return heading = markup::tags_heading(); }
 };
 
 }  // namespace
@@ -972,7 +981,7 @@ void append_markup_for_day(std::string& out, const Day& day, const std::string& 
                            bool with_text, bool with_tags,
                            const std::optional<std::vector<std::string>>& categories,
                            std::string_view date) {
-    TextSink sink{out};
+    TextSink sink{out, {}};
     day_markup(sink, day, target, with_text, with_tags, categories, date);
 }
 
@@ -986,6 +995,14 @@ void MarkupPieces::append_day(const Day& day, const std::string& target, bool wi
 void MarkupPieces::text(const std::string& t) {
     close_run();
     spans_.push_back({&t, 0, t.size()});
+}
+
+const std::string& MarkupPieces::tags_heading() {
+    // Looked up once: a translation lookup for each day costs more than the
+    // rest of the day's tags.
+    if (tags_heading_.empty())
+        tags_heading_ = markup::tags_heading();
+    return tags_heading_;
 }
 
 void MarkupPieces::close_run() {

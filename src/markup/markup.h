@@ -167,6 +167,9 @@ class MarkupPieces {
     // For the markup writer.
     std::string& made() { return made_; }
     void text(const std::string& t);
+    // The title line of a day's tags, translated when first asked for: the
+    // same for every day of the pieces.
+    const std::string& tags_heading();
 
   private:
     void close_run();
@@ -178,6 +181,7 @@ class MarkupPieces {
     std::string made_;
     std::vector<Span> spans_;
     std::size_t run_ = 0;  // where the run of made_ not yet a piece begins
+    std::string tags_heading_;
 };
 
 // convert() of the pieces, reading the texts that hold them (holders())

@@ -158,7 +158,9 @@ class LineLoop {
           tableable_(cx_.rules["tableable"] != 0),
           quotenotnested_(cx_.rules["quotenotnested"] != 0),
           quotemaxdepth_(cx_.rules["quotemaxdepth"]),
-          listmaxdepth_(cx_.rules["listmaxdepth"]) {
+          listmaxdepth_(cx_.rules["listmaxdepth"]),
+          empty_untouched_(std::none_of(preproc.begin(), preproc.end(),
+                                        [](const Filter& f) { return f.may_match({}); })) {
         cx_.block = &block_;
     }
 
@@ -192,6 +194,9 @@ class LineLoop {
     bool quotenotnested_;
     long quotemaxdepth_;
     long listmaxdepth_;
+    // No pre-processing filter is asked about an empty line: each has needle
+    // bytes, and an empty line holds none.
+    bool empty_untouched_;
 };
 
 BodyResult LineLoop::run(const std::vector<std::string_view>& lines, bool marked_toc,
@@ -233,6 +238,14 @@ BodyResult LineLoop::run(const std::vector<std::string_view>& lines, bool marked
 }
 
 void LineLoop::line(std::string_view source) {
+    // An empty line with no block open only marks that a blank line came
+    // (what blank() does at that depth), when no filter can make it another
+    // line. An export has several such lines around every day's headings and
+    // tags.
+    if (source.empty() && empty_untouched_ && block_.depth() == 0) {
+        lastwasblank_ = true;
+        return;
+    }
     const RegexBank& rx = cx_.rx;
     if (masked_) {
         mask_.reset();

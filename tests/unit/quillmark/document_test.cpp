@@ -255,6 +255,27 @@ TEST(Filters, PreProcessingLooksAgainAtAChangedLine) {
     EXPECT_EQ(body("html", "x{", &taken), "<p>\nx\n</p>");
 }
 
+// An empty line with no block open only tells that a blank line came, and is
+// passed over without the filters while none of them has to be asked about
+// it. A filter without needles is asked about every line: one that never
+// matches must change no document (blank lines after titles, areas, lists,
+// quotes, tables and in runs), and one that fills empty lines gets them all.
+TEST(Filters, EmptyLinesWithNoBlockOpen) {
+    const std::string input =
+        "= T =\n\ntext\n\n\n\n- a\n  - b\n\n\n\n\n''<span>''\n\n\tq\n\n\n| c |\n\n"
+        "```\nv\n\n```\n\n%%%\n\n%%%\n\n%x\n\n+ n\n\n: d\n\ne\n\n\n";
+    for (const char* target : {"html", "tex", "txt"}) {
+        Settings asked = settings(target);
+        asked.filters("preproc").emplace_back("(?!)", "");
+        EXPECT_EQ(body(target, input), body(target, input, &asked)) << target;
+    }
+    Settings fills = settings("html");
+    fills.filters("preproc").emplace_back("^$", "E");
+    EXPECT_EQ(body("html", "= T =\n\n\n- a\n\n\nb", &fills),
+              "\n<section>\n<h1>T</h1>\n\n<p>\nE\nE\n</p>\n\n<ul>\n<li>a\nE\nE\nb\n</li>\n</ul>\n\n"
+              "</section>");
+}
+
 // Short lines that repeat have their last result kept; a filter written in
 // code promises no such thing, and runs on every line it is let through on,
 // each time it comes again.
