@@ -23,8 +23,7 @@ class FilledTag {
   public:
     FilledTag() = default;
     explicit FilledTag(const std::string& tag);
-    // fill(): every mark replaced by `value`, appended to `out`; `value` is
-    // no view into `out`.
+    // fill(): every mark replaced by `value`, appended to `out`.
     void append(std::string& out, std::string_view value) const;
     // fill2(): the first two marks replaced by `first` and `second`.
     void append2(std::string& out, std::string_view first, std::string_view second) const;

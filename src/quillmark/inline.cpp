@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -262,25 +261,12 @@ FilledTag::FilledTag(const std::string& tag) : tag_(tag) {
 }
 
 void FilledTag::append(std::string& out, std::string_view value) const {
-    // The room for the whole tag is made once and the pieces copied into it:
-    // a line of links fills a tag for each, and every append would check the
-    // room and the bounds again.
-    const std::size_t start = out.size();
-    out.resize(start + tag_.size() + marks_.size() * value.size() - marks_.size());
-    char* to = out.data() + start;
-    // Pieces may be empty, and an empty view may have no data to copy from.
-    auto copy = [&to](std::string_view piece) {
-        if (!piece.empty())
-            std::memcpy(to, piece.data(), piece.size());
-        to += piece.size();
-    };
     std::size_t pos = 0;
     for (std::size_t at : marks_) {
-        copy(tag_.substr(pos, at - pos));
-        copy(value);
+        out.append(tag_, pos, at - pos).append(value);
         pos = at + 1;
     }
-    copy(tag_.substr(pos));
+    out.append(tag_, pos, std::string_view::npos);
 }
 
 void FilledTag::append2(std::string& out, std::string_view first, std::string_view second) const {
