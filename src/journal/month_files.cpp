@@ -3,7 +3,6 @@
 #include <yaml.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <charconv>
 #include <limits>
@@ -12,6 +11,7 @@
 #include <utility>
 
 #include "journal/yaml_writer.h"
+#include "util/byte_set.h"
 #include "util/log.h"
 #include "util/regex.h"
 #include "util/unicode.h"
@@ -769,14 +769,9 @@ bool resolves_to_non_string(std::string_view s) {
     // The patterns below take digits, signs, separators and a few letters
     // only: a text with any other byte (a day text with a word in it) is a
     // string without asking them.
-    static constexpr std::array<bool, 256> kPatternBytes = [] {
-        std::array<bool, 256> in{};
-        for (char c : std::string_view("0123456789+-._: \tabcdefABCDEFxXoOiInNtTzZ"))
-            in[static_cast<unsigned char>(c)] = true;
-        return in;
-    }();
+    static constexpr AsciiByteSet kPatternBytes("0123456789+-._: \tabcdefABCDEFxXoOiInNtTzZ");
     for (char c : s) {
-        if (!kPatternBytes[static_cast<unsigned char>(c)])
+        if (!kPatternBytes.contains(c))
             return false;
     }
     // Integers and floats of YAML 1.1 (with underscores, base 60, ".inf")

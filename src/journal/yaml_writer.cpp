@@ -92,21 +92,16 @@ bool is_continuation(unsigned char b) {
 }
 
 #ifdef __SSE2__
-// Of the 16 bytes at `p`, a bit for each that `pick` chooses.
-template <typename Pick>
-unsigned bits16(const char* p, Pick pick) {
+// Of the 16 bytes at `p`, a bit for each that is printable ASCII other than
+// ":" and "#": after a scalar's first place only a blank among them changes
+// what the analysis finds.
+unsigned plain_ascii(const char* p) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    return static_cast<unsigned>(_mm_movemask_epi8(pick(v)));
-}
-
-// Printable ASCII other than ":" and "#": after a scalar's first place only a
-// blank among them changes what the analysis finds.
-__m128i plain_ascii(__m128i v) {
     const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x1F)),
                                             _mm_cmplt_epi8(v, _mm_set1_epi8(0x7F)));
     const __m128i marks =
         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(':')), _mm_cmpeq_epi8(v, _mm_set1_epi8('#')));
-    return _mm_andnot_si128(marks, printable);
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(marks, printable)));
 }
 #endif
 
@@ -158,8 +153,7 @@ Analysis analyze(std::string_view s) {
         // run only its first byte (a blank after a break) and its last (a
         // blank or not) matter. The run ends before the last byte of all.
         if (pos != 0 && pos + 16 < s.size()) {
-            unsigned run =
-                static_cast<unsigned>(__builtin_ctz(~bits16(s.data() + pos, plain_ascii)));
+            unsigned run = static_cast<unsigned>(__builtin_ctz(~plain_ascii(s.data() + pos)));
             if (run > 0) {
                 break_space |= previous_break && b == ' ';
                 previous_space = s[pos + run - 1] == ' ';
@@ -380,16 +374,13 @@ std::size_t YamlWriter::write_unfolded(std::string_view s, std::size_t pos, bool
     // While no blank of the next 16 bytes can be past the width, they go as
     // they are unless a line break or a quote is among them.
     while (pos + 16 <= s.size() && column + 15 <= kBestWidth) {
-        const char* p = s.data() + pos;
-        if (bits16(p, [](__m128i v) {
-                return _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
-                                    _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
-            }) != 0) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + pos));
+        const __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
+                                           _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
+        if (_mm_movemask_epi8(stops) != 0)
             break;
-        }
         // Characters are the bytes that do not continue one; summed as
         // bytes of 1, without a call to count bits.
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i leads = _mm_andnot_si128(
             _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(0xC0))), _mm_set1_epi8(1));
         const __m128i sums = _mm_sad_epu8(leads, _mm_setzero_si128());

@@ -969,10 +969,10 @@ void day_markup(Sink& sink, const Day& day, const std::string& target, bool with
 
 struct TextSink {
     std::string& out;
-    std::string heading;
     std::string& made() { return out; }
     void text(const std::string& t) { out += t; }
-    const std::string& tags_heading() { return heading = markup::tags_heading(); }
+    // One day: asked once at most.
+    std::string tags_heading() const { return markup::tags_heading(); }
 };
 
 }  // namespace
@@ -981,7 +981,7 @@ void append_markup_for_day(std::string& out, const Day& day, const std::string& 
                            bool with_text, bool with_tags,
                            const std::optional<std::vector<std::string>>& categories,
                            std::string_view date) {
-    TextSink sink{out, {}};
+    TextSink sink{out};
     day_markup(sink, day, target, with_text, with_tags, categories, date);
 }
 
